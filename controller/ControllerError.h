@@ -1,0 +1,28 @@
+// The one failure type a controller throws across the contract.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <exception>
+
+class ControllerError : public std::exception
+{
+public:
+    // A failure with the controller's numeric code and its human-readable description.
+    ControllerError(qint32 code, QString description)
+        : code_(code), description_(std::move(description)), what_(description_.toUtf8()) {}
+
+    // The controller's numeric failure code.
+    qint32 code() const noexcept { return code_; }
+    // The controller's description of the failure; may be empty.
+    QString description() const { return description_; }
+    // The description as UTF-8, for code that only knows std::exception.
+    const char *what() const noexcept override { return what_.constData(); }
+
+private:
+    qint32 code_;
+    QString description_;
+    QByteArray what_;
+};

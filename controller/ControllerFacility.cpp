@@ -1,0 +1,89 @@
+#include "ControllerFacility.h"
+
+#include "ControllerFactory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
+
+namespace {
+
+const QString pluginFolderName = QStringLiteral("kaleidon-controllers");
+
+bool servesProgramId(const QJsonObject &metaData, const QString &programId)
+{
+    if (metaData.value(QLatin1String("IID")).toString() != QLatin1String(KaleidonControllerFactory_iid))
+        return false;
+    const QJsonArray ids = metaData.value(QLatin1String("MetaData")).toObject()
+                               .value(QLatin1String("programIds")).toArray();
+    return ids.contains(QJsonValue(programId));
+}
+
+QStringList pluginFilesIn(const QString &folder)
+{
+    QStringList files;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Readable, QDir::Name)) {
+        const QString path = dir.absoluteFilePath(name);
+        if (QLibrary::isLibrary(path))
+            files << path;
+    }
+    return files;
+}
+
+}  // namespace
+
+ControllerFacility::ControllerFacility() = default;
+
+void ControllerFacility::registerFactory(const QString &programId, Factory factory)
+{
+    inProcess_.insert(programId, std::move(factory));
+}
+
+QStringList ControllerFacility::searchPaths() const
+{
+    QStringList paths;
+    for (const QString &libraryPath : QCoreApplication::libraryPaths())
+        paths << QDir(libraryPath).filePath(pluginFolderName);
+    // The bench's own folder, where the simulator lives, relative to the program in both the
+    // build tree and the installed tree.
+    paths << QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                             + QStringLiteral(KALEIDON_CONTROLLER_RELDIR));
+    paths.removeDuplicates();
+    return paths;
+}
+
+std::unique_ptr<Controller> ControllerFacility::create(const QString &programId) const
+{
+    const auto registered = inProcess_.constFind(programId);
+    std::unique_ptr<Controller> controller = registered != inProcess_.cend()
+                                                 ? (*registered)()
+                                                 : createFromPlugins(programId);
+    if (!controller)
+        throw ControllerError(CreateFailed, QStringLiteral("The controller \"%1\" could not be created: "
+                                                           "its factory returned nothing.").arg(programId));
+    return controller;
+}
+
+std::unique_ptr<Controller> ControllerFacility::createFromPlugins(const QString &programId) const
+{
+    const QStringList folders = searchPaths();
+    for (const QString &folder : folders) {
+        for (const QString &file : pluginFilesIn(folder)) {
+            QPluginLoader loader(file);
+            if (!servesProgramId(loader.metaData(), programId))
+                continue;
+            // The library stays loaded for the rest of the process: the controller's code lives in it.
+            auto *factory = qobject_cast<ControllerFactory *>(loader.instance());
+            if (!factory)
+                throw ControllerError(LoadFailed, QStringLiteral("The controller \"%1\" could not be loaded "
+                                                                 "from %2: %3")
+                                                      .arg(programId, file, loader.errorString()));
+            return factory->createController(programId);
+        }
+    }
+    throw ControllerError(NotRegistered, QStringLiteral("No controller plugin serves \"%1\". Searched: %2")
+                                             .arg(programId, folders.join(QStringLiteral(", "))));
+}

@@ -1,0 +1,42 @@
+// Creates a controller from its program identifier, as a component registry would.
+#pragma once
+
+#include "Controller.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class ControllerFacility
+{
+public:
+    using Factory = std::function<std::unique_ptr<Controller>()>;
+
+    // The failure codes the facility reports in ControllerError::code().
+    enum ErrorCode : qint32 {
+        NotRegistered = -2147221164,  // no plugin serves the program identifier
+        LoadFailed = -2147221163,     // a plugin serves it but could not be loaded
+        CreateFailed = -2147221162,   // the plugin loaded but made no controller
+    };
+
+    // Searches the plugin folders below, in this order, for plugins.
+    ControllerFacility();
+
+    // Serves programId from inside the process, ahead of any plugin file (for tests and embedding).
+    void registerFactory(const QString &programId, Factory factory);
+
+    // The folders searched for plugin files, first match wins.
+    QStringList searchPaths() const;
+
+    // Creates a new controller for programId. Throws ControllerError naming programId when no
+    // plugin serves it, its plugin does not load, or it creates nothing.
+    std::unique_ptr<Controller> create(const QString &programId) const;
+
+private:
+    std::unique_ptr<Controller> createFromPlugins(const QString &programId) const;
+
+    QHash<QString, Factory> inProcess_;
+};

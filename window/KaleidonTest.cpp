@@ -1,0 +1,280 @@
+#include "KaleidonTest.h"
+
+#include "CabinetButton.h"
+#include "Controller.h"
+#include "ControllerFacility.h"
+#include "NumberText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+namespace {
+
+const QString defaultGameEntry = QStringLiteral("<Default>");
+
+// Names a control, puts it at its place, and gives screen readers its caption.
+template <typename Widget>
+Widget *place(Widget *widget, const char *name, QRect geometry, const QString &accessibleName)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(geometry);
+    widget->setAccessibleName(accessibleName);
+    return widget;
+}
+
+template <typename Button>
+Button *button(QWidget *parent, const char *name, const QString &caption, QRect geometry)
+{
+    return place(new Button(caption, parent), name, geometry, caption);
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &caption, QRect geometry)
+{
+    return place(new QLabel(caption, parent), name, geometry, caption);
+}
+
+QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption, QRect geometry)
+{
+    return place(new QCheckBox(caption, parent), name, geometry, caption);
+}
+
+// A text box takes the caption of the label beside it as its accessible name.
+QLineEdit *textBox(QWidget *parent, const char *name, const QString &text, QRect geometry, const QLabel *label)
+{
+    return place(new QLineEdit(text, parent), name, geometry, label->text());
+}
+
+// A directory field only shows what the controller says: no focus, no editing.
+QLineEdit *directoryField(QWidget *parent, const char *name, QRect geometry, const QLabel *label)
+{
+    QLineEdit *field = textBox(parent, name, QString(), geometry, label);
+    field->setEnabled(false);
+    field->setFocusPolicy(Qt::NoFocus);
+    return field;
+}
+
+}  // namespace
+
+KaleidonTest::KaleidonTest(ControllerFacility &facility, QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      facility_(facility)
+{
+    setObjectName(QStringLiteral("KaleidonTest"));
+    setWindowTitle(QStringLiteral("Kaleidon Test"));
+    setAccessibleName(windowTitle());
+    resize(376, 476);
+    createControls();
+    chainTabOrder();
+    connect(GameNames, &QComboBox::activated, this, guarded([this] { GameNames_Click(); }));
+    connectRunControl();
+    connectSettingsEdits();
+    connectCabinetButtons();
+    connectDialogs();
+}
+
+KaleidonTest::~KaleidonTest() = default;
+
+void KaleidonTest::createControls()
+{
+    GameNames = place(new QComboBox(this), "GameNames", {8, 8, 73, 21}, QStringLiteral("Game"));
+    GameNames->setEditable(false);
+    StartButton = button<QPushButton>(this, "StartButton", QStringLiteral("Start"), {88, 8, 65, 25});
+    StopButton = button<QPushButton>(this, "StopButton", QStringLiteral("Stop"), {160, 8, 65, 25});
+    PauseButton = button<QPushButton>(this, "PauseButton", QStringLiteral("Pause"), {232, 8, 65, 25});
+    ResumeButton = button<QPushButton>(this, "ResumeButton", QStringLiteral("Resume"), {304, 8, 65, 25});
+    ResumeButton->setDefault(true);
+    SolenoidList = place(new QListView(this), "SolenoidList", {8, 40, 361, 95}, QStringLiteral("Solenoid log"));
+    EscapeButton = button<CabinetButton>(this, "EscapeButton", QStringLiteral("Escape"), {47, 144, 65, 25});
+    DownButton = button<CabinetButton>(this, "DownButton", QStringLiteral("Down"), {119, 144, 65, 25});
+    UpButton = button<CabinetButton>(this, "UpButton", QStringLiteral("Up"), {191, 144, 65, 25});
+    EnterButton = button<CabinetButton>(this, "EnterButton", QStringLiteral("Enter"), {263, 144, 65, 25});
+
+    ROMLabel = label(this, "ROMLabel", QStringLiteral("ROMs"), {7, 176, 49, 17});
+    RomDirs = directoryField(this, "RomDirs", {63, 176, 225, 19}, ROMLabel);
+    Pathes = button<QPushButton>(this, "Pathes", QStringLiteral("Pathes"), {296, 176, 73, 25});
+    CfgLabel = label(this, "CfgLabel", QStringLiteral("Cfg"), {7, 200, 49, 17});
+    CfgDir = directoryField(this, "CfgDir", {63, 200, 225, 19}, CfgLabel);
+    NVRamLabel = label(this, "NVRamLabel", QStringLiteral("NVRAM"), {7, 224, 49, 17});
+    NVRamDir = directoryField(this, "NVRamDir", {63, 224, 225, 19}, NVRamLabel);
+    SampleLabel = label(this, "SampleLabel", QStringLiteral("Samples"), {7, 248, 49, 17});
+    SampleDirs = directoryField(this, "SampleDirs", {63, 248, 225, 19}, SampleLabel);
+    Label5 = label(this, "Label5", QStringLiteral("Images"), {8, 272, 49, 17});
+    ImgDir = directoryField(this, "ImgDir", {64, 272, 225, 19}, Label5);
+
+    EnableKeyboard = checkBox(this, "EnableKeyboard", QStringLiteral("Enable Keyboard"), {8, 304, 121, 17});
+    ShowTitle = checkBox(this, "ShowTitle", QStringLiteral("Show Title"), {8, 320, 121, 17});
+    ShowFrame = checkBox(this, "ShowFrame", QStringLiteral("Show Frame"), {136, 320, 89, 17});
+    ShowFrame->setChecked(true);
+    ShowFrame->setEnabled(false);
+    ShowDMDOnly = checkBox(this, "ShowDMDOnly", QStringLiteral("Show DMD Only"), {8, 336, 121, 17});
+    DoubleSize = checkBox(this, "DoubleSize", QStringLiteral("Double Size"), {8, 352, 121, 17});
+
+    // MechNo and MechResult have no label of their own; their names say what they hold.
+    MechNo = place(new QLineEdit(QStringLiteral("0"), this), "MechNo", {280, 304, 33, 19},
+                   QStringLiteral("Mech number"));
+    MechResult = place(new QLabel(this), "MechResult", {320, 304, 41, 17}, QStringLiteral("Mech value"));
+    MechResult->setFrameStyle(QFrame::Box | QFrame::Plain);
+    MechResult->setLineWidth(1);
+    GetMech = button<QPushButton>(this, "GetMech", QStringLiteral("GetMech"), {280, 328, 81, 25});
+
+    Label1 = label(this, "Label1", QStringLiteral("Border Size X"), {8, 376, 73, 17});
+    BorderSizeX = textBox(this, "BorderSizeX", QStringLiteral("Text1"), {88, 376, 65, 19}, Label1);
+    Label3 = label(this, "Label3", QStringLiteral("Window Pos X"), {200, 376, 73, 17});
+    WindowPosX = textBox(this, "WindowPosX", QStringLiteral("Text1"), {280, 376, 65, 19}, Label3);
+    Label2 = label(this, "Label2", QStringLiteral("Border Size Y"), {8, 400, 73, 17});
+    BorderSizeY = textBox(this, "BorderSizeY", QStringLiteral("Text1"), {88, 400, 65, 19}, Label2);
+    Label4 = label(this, "Label4", QStringLiteral("Window Pos Y"), {200, 400, 73, 17});
+    WindowPosY = textBox(this, "WindowPosY", QStringLiteral("Text1"), {280, 400, 65, 19}, Label4);
+    Label6 = label(this, "Label6", QStringLiteral("HandleMech"), {8, 424, 61, 13});
+    Label6->adjustSize();  // sizes itself to its caption
+    HandleMech = textBox(this, "HandleMech", QStringLiteral("0"), {88, 424, 33, 19}, Label6);
+
+    CheckRoms = button<QPushButton>(this, "CheckRoms", QStringLiteral("Check ROMS"), {96, 448, 81, 25});
+    Options = button<QPushButton>(this, "Options", QStringLiteral("Options"), {184, 448, 89, 25});
+    About = button<QPushButton>(this, "About", QStringLiteral("About"), {280, 448, 81, 25});
+}
+
+void KaleidonTest::chainTabOrder()
+{
+    const QWidget *order[] = {
+        EnterButton, StartButton, StopButton, UpButton, DownButton, EscapeButton, SolenoidList,
+        PauseButton, ResumeButton, Options, GameNames, About, EnableKeyboard, ShowTitle,
+        ShowDMDOnly, GetMech, MechNo, ShowFrame, DoubleSize, BorderSizeX, BorderSizeY,
+        WindowPosX, WindowPosY, CheckRoms, Pathes, HandleMech,
+    };
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
+}
+
+void KaleidonTest::focusFirstInTabOrder()
+{
+    QWidget *candidate = EnterButton;
+    do {
+        if (candidate->isEnabled() && candidate->focusPolicy() & Qt::TabFocus) {
+            candidate->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        candidate = candidate->nextInFocusChain();
+    } while (candidate != EnterButton);
+}
+
+bool KaleidonTest::load()
+{
+    try {
+        loadFromController();
+    } catch (const std::exception &error) {
+        controller_.reset();
+        showFailure(nullptr, error);
+        return false;
+    }
+    focusFirstInTabOrder();
+    return true;
+}
+
+void KaleidonTest::loadFromController()
+{
+    SetRunState(0);
+    controller_ = facility_.create(controllerProgramId);
+    connectControllerEvents();
+    EnableKeyboard->setChecked(controller().KeyboardEnabled() != 0);
+    ShowDMDOnly->setChecked(controller().DmdOnly() != 0);
+    ShowTitle->setChecked(controller().TitleShown() != 0);
+    DoubleSize->setChecked(controller().DoubleSized() != 0);
+    addGameName(defaultGameEntry);
+    const QVariant games = controller().GameList(QString());
+    if (games.isValid()) {
+        for (const QVariant &game : games.toList())
+            addGameName(game.toString());
+    }
+    GameNames->setCurrentIndex(GameNames->findText(defaultGameEntry, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    GameNames_Click();
+}
+
+void KaleidonTest::addGameName(const QString &name)
+{
+    // The selector keeps its entries sorted, case ignored: insert each at its place.
+    int low = 0;
+    int high = GameNames->count();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (QString::compare(GameNames->itemText(middle), name, Qt::CaseInsensitive) <= 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    GameNames->insertItem(low, name);
+}
+
+void KaleidonTest::GameNames_Click()
+{
+    const QString picked = GameNames->currentText();
+    if (picked == defaultGameEntry) {
+        StartButton->setEnabled(false);
+        controller().SetSelectedGame(QString());
+    } else {
+        StartButton->setEnabled(true);
+        controller().SetSelectedGame(picked);
+    }
+    RefreshSettings();
+}
+
+void KaleidonTest::SetRunState(int state)
+{
+    StartButton->setEnabled(!GameNames->currentText().isEmpty() && state == 0);
+    for (QPushButton *runButton : {static_cast<QPushButton *>(StopButton), static_cast<QPushButton *>(EscapeButton),
+                                   static_cast<QPushButton *>(DownButton), static_cast<QPushButton *>(UpButton),
+                                   static_cast<QPushButton *>(EnterButton), PauseButton, ResumeButton})
+        runButton->setEnabled(state == 1);
+}
+
+void KaleidonTest::RefreshSettings()
+{
+    RomDirs->setText(controller().RomPath());
+    CfgDir->setText(controller().ConfigPath());
+    NVRamDir->setText(controller().NvramPath());
+    SampleDirs->setText(controller().SamplePath());
+    ImgDir->setText(controller().ImagePath());
+    BorderSizeX->setText(decimalText(controller().BorderX()));
+    BorderSizeY->setText(decimalText(controller().BorderY()));
+    WindowPosX->setText(decimalText(controller().WindowX()));
+    WindowPosY->setText(decimalText(controller().WindowY()));
+}
+
+void KaleidonTest::keyPressEvent(QKeyEvent *event)
+{
+    // Escape does not close this window: it is the cabinet's Escape, not a dialog's.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void KaleidonTest::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    QDialog::closeEvent(event);
+}
+
+void KaleidonTest::Form_Unload()
+{
+    // Dropping the reference releases the controller; no stop request is sent first.
+    controller_.reset();
+}
+
+int runKaleidonTest(ControllerFacility &facility)
+{
+    KaleidonTest window(facility);
+    if (!window.load())
+        return 1;
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,139 @@
+// The bench's one window: the controls of the cabinet, the log and the settings of one controller.
+#pragma once
+
+#include "MessageBox.h"
+
+#include <QDialog>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class CabinetButton;
+class Controller;
+class ControllerFacility;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+
+// The program identifier of the controller the window drives.
+inline const QString controllerProgramId = QStringLiteral("Kaleidon.Controller");
+
+class KaleidonTest : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Lays out the controls; nothing talks to a controller until load().
+    explicit KaleidonTest(ControllerFacility &facility, QWidget *parent = nullptr);
+    ~KaleidonTest() override;
+
+    // Brings the window to life before it is first shown: creates the controller and shows
+    // its settings and games. A failure is shown in a message box and load returns false.
+    bool load();
+
+    // 0 stopped, 1 running: enables the run-state buttons to match.
+    void SetRunState(int state);
+    // Copies the controller's directories and numeric settings into the window.
+    void RefreshSettings();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Layout and start-up (KaleidonTest.cpp).
+    void createControls();
+    void chainTabOrder();
+    void focusFirstInTabOrder();
+    void loadFromController();
+    void GameNames_Click();
+    void addGameName(const QString &name);
+    void Form_Unload();
+
+    // Run control (RunControl.cpp).
+    void connectRunControl();
+    void StartButton_Click();
+    void StopButton_Click();
+    void PauseButton_Click();
+    void ResumeButton_Click();
+
+    // Settings edits (SettingsEdits.cpp).
+    void connectSettingsEdits();
+
+    // The solenoid log and the controller's events (SolenoidLog.cpp).
+    void connectControllerEvents();
+    void Controller_OnSolenoid(qint32 number, qint32 active);
+    void Controller_OnStateChange(qint32 state);
+
+    // The cabinet buttons (CabinetButtons.cpp).
+    void connectCabinetButtons();
+
+    // The controller's dialogs and queries (ControllerDialogs.cpp).
+    void connectDialogs();
+
+    // The controller while one is loaded; handlers run only then.
+    Controller &controller() const { return *controller_; }
+    // Wraps a handler so that it runs only with a controller loaded and no failure escapes it.
+    template <typename Handler>
+    auto guarded(Handler handler)
+    {
+        return [this, handler] {
+            if (controller_)
+                runGuarded(this, [this, &handler] { handler(); });
+        };
+    }
+
+    ControllerFacility &facility_;
+    std::unique_ptr<Controller> controller_;
+
+    // The controls, named as the window's table names them and found by that objectName.
+    QComboBox *GameNames = nullptr;
+    QPushButton *StartButton = nullptr;
+    QPushButton *StopButton = nullptr;
+    QPushButton *PauseButton = nullptr;
+    QPushButton *ResumeButton = nullptr;
+    QListView *SolenoidList = nullptr;
+    CabinetButton *EscapeButton = nullptr;
+    CabinetButton *DownButton = nullptr;
+    CabinetButton *UpButton = nullptr;
+    CabinetButton *EnterButton = nullptr;
+    QLabel *ROMLabel = nullptr;
+    QLineEdit *RomDirs = nullptr;
+    QPushButton *Pathes = nullptr;
+    QLabel *CfgLabel = nullptr;
+    QLineEdit *CfgDir = nullptr;
+    QLabel *NVRamLabel = nullptr;
+    QLineEdit *NVRamDir = nullptr;
+    QLabel *SampleLabel = nullptr;
+    QLineEdit *SampleDirs = nullptr;
+    QLabel *Label5 = nullptr;
+    QLineEdit *ImgDir = nullptr;
+    QCheckBox *EnableKeyboard = nullptr;
+    QCheckBox *ShowTitle = nullptr;
+    QCheckBox *ShowFrame = nullptr;
+    QCheckBox *ShowDMDOnly = nullptr;
+    QCheckBox *DoubleSize = nullptr;
+    QLineEdit *MechNo = nullptr;
+    QLabel *MechResult = nullptr;
+    QPushButton *GetMech = nullptr;
+    QLabel *Label1 = nullptr;
+    QLineEdit *BorderSizeX = nullptr;
+    QLabel *Label3 = nullptr;
+    QLineEdit *WindowPosX = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *BorderSizeY = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *WindowPosY = nullptr;
+    QLabel *Label6 = nullptr;
+    QLineEdit *HandleMech = nullptr;
+    QPushButton *CheckRoms = nullptr;
+    QPushButton *Options = nullptr;
+    QPushButton *About = nullptr;
+};
+
+// Creates the window, loads it and runs the program's event loop; the program's exit status.
+int runKaleidonTest(ControllerFacility &facility);

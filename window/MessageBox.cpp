@@ -1,0 +1,31 @@
+#include "MessageBox.h"
+
+#include "ControllerError.h"
+
+#include <QMessageBox>
+
+void showMessage(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("KaleidonTest"), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QString failureText(const ControllerError &error)
+{
+    const QString description = error.description().trimmed().isEmpty()
+                                    ? QStringLiteral("The controller reported a failure without a description.")
+                                    : error.description();
+    const auto code = static_cast<quint32>(error.code());
+    return QStringLiteral("%1\n\nError code: %2 (0x%3)")
+        .arg(description, QString::number(error.code()), QString::number(code, 16).toUpper().rightJustified(8, u'0'));
+}
+
+void showFailure(QWidget *parent, const std::exception &error)
+{
+    if (const auto *controllerError = dynamic_cast<const ControllerError *>(&error)) {
+        showMessage(parent, failureText(*controllerError));
+        return;
+    }
+    showMessage(parent, QStringLiteral("The controller failed unexpectedly: %1")
+                            .arg(QString::fromUtf8(error.what())));
+}

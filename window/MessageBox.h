@@ -1,0 +1,30 @@
+// The window's one kind of message: modal, OK only, captioned "KaleidonTest".
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+class ControllerError;
+class QWidget;
+
+// Shows text in a modal message box and returns when the user has answered it.
+void showMessage(QWidget *parent, const QString &text);
+
+// The text that reports a controller failure: its description and its code.
+QString failureText(const ControllerError &error);
+
+// Shows a failure that escaped a handler: a ControllerError with its code and description,
+// anything else with what it says of itself.
+void showFailure(QWidget *parent, const std::exception &error);
+
+// Runs one handler so that no failure escapes it: a failure is shown and the handler ends.
+template <typename Handler>
+void runGuarded(QWidget *parent, Handler &&handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &error) {
+        showFailure(parent, error);
+    }
+}

@@ -1,0 +1,54 @@
+// Run control: Start, Stop, Pause and Resume.
+#include "KaleidonTest.h"
+
+#include "Controller.h"
+#include "NumberText.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+void KaleidonTest::connectRunControl()
+{
+    connect(StartButton, &QPushButton::clicked, this, guarded([this] { StartButton_Click(); }));
+    connect(StopButton, &QPushButton::clicked, this, guarded([this] { StopButton_Click(); }));
+    connect(PauseButton, &QPushButton::clicked, this, guarded([this] { PauseButton_Click(); }));
+    connect(ResumeButton, &QPushButton::clicked, this, guarded([this] { ResumeButton_Click(); }));
+}
+
+void KaleidonTest::StartButton_Click()
+{
+    controller().SetInfoLine(QStringLiteral("Just a text"));
+    const std::optional<qint32> mechanics = readWholeNumber(HandleMech->text(), int32Range);
+    if (!mechanics) {
+        showMessage(this, QStringLiteral("HandleMech must be a whole number: %1").arg(wholeNumberHint(int32Range)));
+        return;
+    }
+    controller().SetMechanicsHandling(*mechanics);
+    try {
+        controller().StartEmulation(0, 99);
+    } catch (const ControllerError &error) {
+        showMessage(this, error.description());
+        return;
+    }
+    SetRunState(1);
+}
+
+void KaleidonTest::StopButton_Click()
+{
+    controller().StopEmulation();
+    SetRunState(0);
+}
+
+void KaleidonTest::PauseButton_Click()
+{
+    controller().SetPaused(1);
+    ResumeButton->setEnabled(true);
+    PauseButton->setEnabled(false);
+}
+
+void KaleidonTest::ResumeButton_Click()
+{
+    controller().SetPaused(0);
+    PauseButton->setEnabled(true);
+    ResumeButton->setEnabled(false);
+}
