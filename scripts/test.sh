@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets everything up, builds one preset (default, asan or tsan) and runs its tests,
+# under a virtual X server when there is no display. Ends with CTest's summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-default}"
+scripts/setup.sh "$preset"
+
+run=(ctest --preset "$preset" --parallel "$(nproc)")
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${run[@]}"
+fi
+exec "${run[@]}"
