@@ -28,4 +28,8 @@ install(FILES "${PROJECT_BINARY_DIR}/cmake/KaleidonControllerConfig.cmake"
 # The guide and the example travel with the program, so an author needs nothing else.
 set(KALEIDON_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/kaleidon-test")
 install(FILES "${PROJECT_SOURCE_DIR}/docs/controller-guide.md" DESTINATION "${KALEIDON_DOC_DIR}")
-install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/" DESTINATION "${KALEIDON_DOC_DIR}/examples")
+# Named one by one, so that a build folder made inside an example stays out.
+set(kaleidon_example "${PROJECT_SOURCE_DIR}/examples/minimal-controller")
+install(FILES "${kaleidon_example}/CMakeLists.txt" "${kaleidon_example}/MinimalController.cpp"
+              "${kaleidon_example}/minimal-controller.json"
+        DESTINATION "${KALEIDON_DOC_DIR}/examples/minimal-controller")

@@ -58,6 +58,8 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 desktop="$root/usr/share/applications/kaleidon-test.desktop"
 desktop-file-validate "$desktop"
+icon="$(sed -n 's/^Icon=//p' "$desktop")"
+[ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the menu entry's icon '$icon' is not in the package"
 command="$(sed -n 's/^Exec=//p' "$desktop")"
 [ -x "$root/usr/bin/$command" ] || fail "the menu entry runs '$command', which the package does not install in /usr/bin"
 probe=(env -u QT_PLUGIN_PATH XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" QT_QPA_PLATFORM=xcb
