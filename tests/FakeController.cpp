@@ -34,7 +34,7 @@ FakeController::~FakeController() = default;
 QStringList FakeController::calls() const
 {
     QMutexLocker lock(&mutex_);
-    return calls_;
+    return *calls_;
 }
 
 QStringList FakeController::calls(const QStringList &names) const
@@ -50,7 +50,7 @@ QStringList FakeController::calls(const QStringList &names) const
 void FakeController::clearCalls()
 {
     QMutexLocker lock(&mutex_);
-    calls_.clear();
+    calls_->clear();
 }
 
 void FakeController::setValue(const QString &name, const QVariant &value)
@@ -82,8 +82,11 @@ void FakeController::record(const QString &name, const QVariantList &args) const
     QStringList described;
     for (const QVariant &arg : args)
         described << describe(arg);
+    const QString call = name + QLatin1Char('(') + described.join(QStringLiteral(", ")) + QLatin1Char(')');
     QMutexLocker lock(&mutex_);
-    calls_ << name + QLatin1Char('(') + described.join(QStringLiteral(", ")) + QLatin1Char(')');
+    *calls_ << call;
+    if (observer_)
+        observer_(call);
     const auto failure = failures_.constFind(name);
     if (failure != failures_.cend())
         throw *failure;

@@ -8,7 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <optional>
+#include <functional>
+#include <memory>
 
 class FakeController : public Controller
 {
@@ -23,6 +24,10 @@ public:
     // Only the calls whose name is one of names.
     QStringList calls(const QStringList &names) const;
     void clearCalls();
+    // The same record, kept alive after the controller is gone (to see what it heard last).
+    std::shared_ptr<const QStringList> journal() const { return calls_; }
+    // Called with each call's text as it is recorded (a plugin build writes them to a file).
+    void setCallObserver(std::function<void(const QString &)> observer) { observer_ = std::move(observer); }
 
     // The value a read returns (and a write stores): "RomPath", "BorderX", "ButtonNumbering", ...
     void setValue(const QString &name, const QVariant &value);
@@ -83,7 +88,8 @@ private:
     void write(const QString &name, const QVariant &value);
 
     mutable QMutex mutex_;
-    mutable QStringList calls_;
+    std::shared_ptr<QStringList> calls_ = std::make_shared<QStringList>();
+    std::function<void(const QString &)> observer_;
     QHash<QString, QVariant> values_;
     QHash<QString, ControllerError> failures_;
     QVariant gameList_;
