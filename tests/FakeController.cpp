@@ -112,9 +112,9 @@ void FakeController::write(const QString &name, const QVariant &newValue)
 
 void FakeController::StartEmulation(qint32 first, qint32 second) { record(QStringLiteral("StartEmulation"), {first, second}); }
 void FakeController::StopEmulation() { record(QStringLiteral("StopEmulation")); }
-void FakeController::ShowOptionsDialog(qint32 parentHandle) { record(QStringLiteral("ShowOptionsDialog"), {parentHandle}); }
-void FakeController::ShowAboutDialog(qint32 parentHandle) { record(QStringLiteral("ShowAboutDialog"), {parentHandle}); }
-void FakeController::ShowPathsDialog(qint32 parentHandle) { record(QStringLiteral("ShowPathsDialog"), {parentHandle}); }
+void FakeController::ShowOptionsDialog(qint32 argument) { record(QStringLiteral("ShowOptionsDialog"), {argument}); }
+void FakeController::ShowAboutDialog(qint32 argument) { record(QStringLiteral("ShowAboutDialog"), {argument}); }
+void FakeController::ShowPathsDialog(qint32 argument) { record(QStringLiteral("ShowPathsDialog"), {argument}); }
 
 qint32 FakeController::GetSwitch(qint32 number)
 {

@@ -239,7 +239,7 @@ void StartupTest::aFailureDuringLoadIsShownAndEndsTheProgram()
 {
     QFETCH(QString, failingCall);
     WindowFixture bench;
-    const qint32 code = -2147467259;
+    const qint32 code = -70001;
     if (failingCall.isEmpty()) {
         bench.facility.registerFactory(controllerProgramId, [code]() -> std::unique_ptr<Controller> {
             throw ControllerError(code, QStringLiteral("The emulator could not start"));
@@ -254,7 +254,7 @@ void StartupTest::aFailureDuringLoadIsShownAndEndsTheProgram()
     QCOMPARE(catcher.messages[0].title, u"KaleidonTest");
     QCOMPARE(catcher.messages[0].buttons, QStringList{u"OK"_qs});
     QVERIFY(catcher.messages[0].text.contains(u"The emulator could not start"));
-    QVERIFY(catcher.messages[0].text.contains(u"-2147467259"));
+    QVERIFY(catcher.messages[0].text.contains(u"-70001"));
     for (QWidget *widget : QApplication::topLevelWidgets())
         QVERIFY2(!qobject_cast<KaleidonTest *>(widget), "no window may be left behind");
 }
