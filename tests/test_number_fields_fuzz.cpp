@@ -20,12 +20,21 @@ constexpr int textCount = 100'000;
 // most random texts are not numbers, and a message box answers most of those clicks.
 constexpr int clickEvery = 200;
 
-// Builds texts from pieces a user might type, or paste by mistake, into a number field.
+// Builds texts a user might type, or paste by mistake, into a number field: numbers of every
+// shape and size, numbers with one stray character, and runs of random pieces.
 class RandomNumberText
 {
 public:
     QString next()
     {
+        const quint32 kind = random_.bounded(10);
+        if (kind < 4)
+            return number();
+        if (kind < 6) {
+            QString text = number();
+            const auto at = qsizetype(random_.bounded(int(text.size()) + 1));
+            return text.insert(at, piece());
+        }
         QString text;
         const int pieces = int(random_.bounded(7));
         for (int i = 0; i < pieces; ++i)
@@ -34,6 +43,30 @@ public:
     }
 
 private:
+    QString pick(const QStringList &choices) { return choices[qsizetype(random_.bounded(int(choices.size())))]; }
+
+    QString number()
+    {
+        static const QStringList blanks = {QString(), QString(), QStringLiteral(" "), QStringLiteral("\t ")};
+        static const QStringList signs = {QString(), QString(), QStringLiteral("+"), QStringLiteral("-"),
+                                          QString::fromUtf8("\u2212")};
+        static const QStringList separators = {QStringLiteral("."), QStringLiteral(",")};
+        QString text = pick(blanks);
+        if (random_.bounded(3) == 0) {
+            text += plausibleNumber();
+        } else {
+            text += pick(signs);
+            const bool longRun = random_.bounded(20) == 0;
+            text += digits(longRun ? 10 + int(random_.bounded(400)) : 1 + int(random_.bounded(6)));
+        }
+        if (random_.bounded(2)) {
+            text += pick(separators);
+            text += digits(int(random_.bounded(random_.bounded(20) == 0 ? 400 : 4)));
+        }
+        text += pick(blanks);
+        return text;
+    }
+
     QString piece()
     {
         static const QStringList others = {
@@ -50,11 +83,10 @@ private:
             QString(QChar(0xDC00)),             // half of a surrogate pair
             QStringLiteral("\n"),
         };
-        switch (random_.bounded(6)) {
+        switch (random_.bounded(4)) {
         case 0: return digits(1 + int(random_.bounded(3)));
-        case 1: return digits(random_.bounded(10) == 0 ? 10 + int(random_.bounded(400)) : 4 + int(random_.bounded(8)));
-        case 2: return plausibleNumber();
-        default: return others[int(random_.bounded(others.size()))];
+        case 1: return plausibleNumber();
+        default: return pick(others);
         }
     }
 

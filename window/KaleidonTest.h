@@ -62,14 +62,13 @@ private:
     void ResumeButton_Click();
 
     // Settings edits (SettingsEdits.cpp).
-    using FlagWrite = void (Controller::*)(qint32);
-    using NumberWrite = void (Controller::*)(qint32);
+    using SettingWrite = void (Controller::*)(qint32);
     void connectSettingsEdits();
     void ShowTitle_Click();
     // Writes the box's value, 1 or 0; a refused write puts the box back as it was.
-    void writeFlag(QCheckBox *box, FlagWrite write);
+    void writeFlag(QCheckBox *box, SettingWrite write);
     // Writes the field's text as a number, if it is one that fits.
-    void writeNumberSetting(const QLineEdit *field, NumberWrite write);
+    void writeNumberSetting(const QLineEdit *field, SettingWrite write);
 
     // The solenoid log and the controller's events (SolenoidLog.cpp).
     void connectControllerEvents();

@@ -10,7 +10,7 @@
 
 void KaleidonTest::connectSettingsEdits()
 {
-    const std::pair<QCheckBox *, FlagWrite> flags[] = {
+    const std::pair<QCheckBox *, SettingWrite> flags[] = {
         {EnableKeyboard, &Controller::SetKeyboardEnabled},
         {ShowDMDOnly, &Controller::SetDmdOnly},
         {ShowFrame, &Controller::SetFrameShown},
@@ -20,7 +20,7 @@ void KaleidonTest::connectSettingsEdits()
         connect(box, &QCheckBox::clicked, this, guarded([this, box, write] { writeFlag(box, write); }));
     connect(ShowTitle, &QCheckBox::clicked, this, guarded([this] { ShowTitle_Click(); }));
 
-    const std::pair<QLineEdit *, NumberWrite> numbers[] = {
+    const std::pair<QLineEdit *, SettingWrite> numbers[] = {
         {BorderSizeX, &Controller::SetBorderX},
         {BorderSizeY, &Controller::SetBorderY},
         {WindowPosX, &Controller::SetWindowX},
@@ -41,7 +41,7 @@ void KaleidonTest::ShowTitle_Click()
     ShowFrame->setEnabled(!ShowTitle->isChecked());
 }
 
-void KaleidonTest::writeFlag(QCheckBox *box, FlagWrite write)
+void KaleidonTest::writeFlag(QCheckBox *box, SettingWrite write)
 {
     try {
         (controller().*write)(box->isChecked() ? 1 : 0);
@@ -52,7 +52,7 @@ void KaleidonTest::writeFlag(QCheckBox *box, FlagWrite write)
     }
 }
 
-void KaleidonTest::writeNumberSetting(const QLineEdit *field, NumberWrite write)
+void KaleidonTest::writeNumberSetting(const QLineEdit *field, SettingWrite write)
 {
     // A cleared field writes nothing: the controller keeps the last value written. Text that is
     // not a number in range is not written either; the field marks it until it is mended.
