@@ -80,19 +80,23 @@ void ControllerDialogsTest::aFailingDialogIsShownAndTheWindowGoesOn_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("dialog");
-    QTest::newRow("Options") << "Options" << "ShowOptionsDialog";
-    QTest::newRow("Pathes") << "Pathes" << "ShowPathsDialog";
-    QTest::newRow("About") << "About" << "ShowAboutDialog";
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("Options") << "Options" << "ShowOptionsDialog" << "ShowOptionsDialog";
+    QTest::newRow("Pathes") << "Pathes" << "ShowPathsDialog" << "ShowPathsDialog";
+    QTest::newRow("About") << "About" << "ShowAboutDialog" << "ShowAboutDialog";
+    QTest::newRow("refresh after Options") << "Options" << "ShowOptionsDialog" << "RomPath";
+    QTest::newRow("refresh after Pathes") << "Pathes" << "ShowPathsDialog" << "WindowY";
 }
 
 void ControllerDialogsTest::aFailingDialogIsShownAndTheWindowGoesOn()
 {
     QFETCH(QString, button);
     QFETCH(QString, dialog);
+    QFETCH(QString, failing);
 
     WindowFixture fixture;
     QVERIFY(fixture.open());
-    fixture.fake().failOn(dialog, 1234, QStringLiteral("no dialog today"));
+    fixture.fake().failOn(failing, 1234, QStringLiteral("no dialog today"));
     MessageBoxCatcher catcher;
     fixture.click(qPrintable(button));
     QCOMPARE(catcher.messages.size(), 1);

@@ -154,11 +154,13 @@ private:
 
     WindowFixture fixture_;
     std::unique_ptr<MessageBoxCatcher> catcher_;
+    QLocale localeBefore_;
 };
 
 void NumberFieldsFuzzTest::initTestCase()
 {
     // Both "." and "," then start a decimal part.
+    localeBefore_ = QLocale();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QVERIFY(fixture_.open());
     // A game is picked, so that Start reads HandleMech.
@@ -171,7 +173,7 @@ void NumberFieldsFuzzTest::initTestCase()
 
 void NumberFieldsFuzzTest::cleanupTestCase()
 {
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(localeBefore_);
 }
 
 void NumberFieldsFuzzTest::randomTextsNeverCrashOrWriteOutOfRange()

@@ -38,6 +38,7 @@ private slots:
     void typedDigitsAreWrittenAsTheyCome_data();
     void typedDigitsAreWrittenAsTheyCome();
     void fractionsAreWrittenRoundedHalvesToEven();
+    void theLocalesDecimalSeparatorIsTaken();
     void textThatIsNoNumberIsMarkedUntilMended_data();
     void textThatIsNoNumberIsMarkedUntilMended();
     void aRefreshClearsAMarkAndWritesNothingBack();
@@ -203,6 +204,22 @@ void SettingsEditsTest::fractionsAreWrittenRoundedHalvesToEven()
     // The lone "-" writes nothing; "-2", "-2.", "-2.5" and "-2." again are all -2; "-2.6" is -3.
     QCOMPARE(fixture.fake().calls(QStringList{"SetBorderX"}),
              QStringList({"SetBorderX(-2)", "SetBorderX(-2)", "SetBorderX(-2)", "SetBorderX(-2)", "SetBorderX(-3)"}));
+}
+
+void SettingsEditsTest::theLocalesDecimalSeparatorIsTaken()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    auto *edit = fixture.control<QLineEdit>("WindowPosX");
+    clearAsUser(edit);
+    QTest::keyClicks(edit, QStringLiteral("3,5"));
+    const bool marked = isMarked(edit);
+    const QStringList calls = fixture.fake().calls(QStringList{"SetWindowX"});
+    QLocale::setDefault(before);
+    QVERIFY(!marked);
+    QCOMPARE(calls, QStringList({"SetWindowX(3)", "SetWindowX(3)", "SetWindowX(4)"}));
 }
 
 void SettingsEditsTest::textThatIsNoNumberIsMarkedUntilMended_data()
