@@ -34,7 +34,7 @@ QList<Game> makeCatalogue()
           {QStringLiteral("comet_snd.bin"), 0x87ac}},
          {17, 18, 19, 20},
          {{{17}, 15}, {{18}, 15}, {{19}, 15}, {{20}, 15}},
-         wiring(cabinetWiring(1, 2, 3, 4, 3), {{11, 9, 2}, {12, 10, 2}}),
+         wiring(cabinetWiring(1, 2, 3, 4, 3), {{11, 9, 3}, {12, 10, 3}}),
          {Mechanism::Rotating, QStringLiteral("comet wheel"), 360, 3, 4}},
 
         {QStringLiteral("harbor lights"), QStringLiteral("Tidewater Games"), 1991,
