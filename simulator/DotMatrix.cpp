@@ -1,8 +1,8 @@
 #include "DotMatrix.h"
 
 #include "DisplayLayout.h"
+#include "DotFont.h"
 
-#include <QFont>
 #include <QPainter>
 #include <QPixmap>
 
@@ -30,16 +30,23 @@ QImage dotMatrixText(const QStringList &lines)
 {
     QImage dots(dmdColumns, dmdRows, QImage::Format_Grayscale8);
     dots.fill(0);
-    QPainter painter(&dots);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(9);
-    // Hard-edged glyphs: a dot is lit or it is not.
-    font.setStyleStrategy(QFont::NoAntialias);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    const int lineHeight = dmdRows / 3;
-    for (int i = 0; i < lines.size() && i < 3; ++i)
-        painter.drawText(QRect(0, i * lineHeight, dmdColumns, lineHeight + 1), Qt::AlignCenter, lines.at(i));
+    // Three lines of 7-dot glyphs, 3 dark rows apart, each centred; a glyph takes 6 columns.
+    constexpr int advance = glyphWidth + 1;
+    constexpr int firstTop = (dmdRows - 3 * glyphHeight - 2 * 3) / 2;
+    for (int line = 0; line < lines.size() && line < 3; ++line) {
+        const QString &text = lines.at(line);
+        const int top = firstTop + line * (glyphHeight + 3);
+        const int left = (dmdColumns - (int(text.size()) * advance - 1)) / 2;
+        for (int i = 0; i < text.size(); ++i) {
+            for (int row = 0; row < glyphHeight; ++row) {
+                for (int column = 0; column < glyphWidth; ++column) {
+                    const int x = left + i * advance + column;
+                    if (x >= 0 && x < dmdColumns && glyphDot(text.at(i), column, row))
+                        dots.scanLine(top + row)[x] = 255;
+                }
+            }
+        }
+    }
     return dots;
 }
 

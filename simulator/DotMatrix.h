@@ -8,7 +8,7 @@ class QPainter;
 class QRect;
 
 // Sets up to three lines of text, centred, into a 128 x 32 picture of lit (non-zero) and dark
-// dots. Runs on the window's thread only (fonts live there).
+// dots; a line longer than 21 characters is cut at both ends.
 QImage dotMatrixText(const QStringList &lines);
 
 // Draws every dot of the picture into area as a round lamp, lit or dark.
