@@ -45,9 +45,10 @@ bool BenchOnSimulatorTest::open()
         qWarning() << "load failed:" << catcher.texts();
         return false;
     }
+    // Shown, not waited on to be active: the tests share one X server, where another test's
+    // window may take the focus at any moment. Clicks and keys go straight to their control.
     window_->show();
-    window_->activateWindow();
-    return QTest::qWaitForWindowActive(window_.get());
+    return QTest::qWaitForWindowExposed(window_.get());
 }
 
 void BenchOnSimulatorTest::pickGame(const QString &name)

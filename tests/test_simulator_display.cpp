@@ -148,10 +148,10 @@ void SimulatorDisplayTest::keysCloseTheCabinetSwitches()
     fixture_->create();
     DisplayWindow *display = startShown();
     QVERIFY(display);
-    display->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(display));
     fixture_->recorder.take();
 
+    // Keys go straight to the display: the tests share one X server, where another test's
+    // window may hold the focus at any moment.
     QTest::keyPress(display, Qt::Key(key));
     sim().advanceTime(10);
     if (switchNumber == 0) {
