@@ -13,8 +13,15 @@ EmulationThread::~EmulationThread()
 void EmulationThread::start(const Game &game, quint32 seed, qint32 mechanicsMode)
 {
     std::unique_lock lock(mutex_);
-    if (thread_.joinable())
-        return;
+    if (thread_.joinable()) {
+        if (!stopping_)
+            return;
+        // A run asked to end from its own thread: let it finish before the new one begins.
+        std::thread ending = std::move(thread_);
+        lock.unlock();
+        ending.join();
+        lock.lock();
+    }
     stopping_ = false;
     paused_ = false;
     mechanicsMode_ = mechanicsMode;
@@ -32,20 +39,21 @@ void EmulationThread::start(const Game &game, quint32 seed, qint32 mechanicsMode
 
 void EmulationThread::stop()
 {
+    std::thread ending;
     {
         std::lock_guard lock(mutex_);
         if (!thread_.joinable())
             return;
         stopping_ = true;
+        // A receiver connected directly to an event may call stop on the emulation thread
+        // itself, which cannot join itself: the run then ends when that event returns, and the
+        // next start or stop from another thread joins it.
+        if (thread_.get_id() != std::this_thread::get_id())
+            ending = std::move(thread_);
     }
     wake_.notify_all();
-    thread_.join();
-}
-
-bool EmulationThread::isRunning() const
-{
-    std::lock_guard lock(mutex_);
-    return thread_.joinable();
+    if (ending.joinable())
+        ending.join();
 }
 
 void EmulationThread::setPaused(bool paused)

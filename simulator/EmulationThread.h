@@ -41,9 +41,9 @@ public:
     // The game must outlive the run. Does nothing when a game already runs.
     void start(const Game &game, quint32 seed, qint32 mechanicsMode);
     // Ends the run and joins the thread: when it returns, no event of the run is still to
-    // come. Safe to call when nothing runs, and while paused.
+    // come. Safe to call when nothing runs, and while paused. Called from the emulation thread
+    // (by a receiver of an event) it only asks the run to end.
     void stop();
-    bool isRunning() const;
 
     // Stops (true) or restarts (false) machine time.
     void setPaused(bool paused);

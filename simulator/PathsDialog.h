@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QGridLayout;
 class QLineEdit;
 
 class PathsDialog : public QDialog
@@ -17,7 +18,7 @@ public:
     SimulatorSettings settings() const;
 
 private:
-    QLineEdit *addRow(class QGridLayout *grid, const char *name, const QString &caption, const QString &path);
+    QLineEdit *addRow(QGridLayout *grid, const char *name, const QString &caption, const QString &path);
 
     SimulatorSettings original_;
     QLineEdit *romPath_, *nvramPath_, *samplePath_, *configPath_, *imagePath_;
