@@ -60,8 +60,8 @@ public:
 
     void StartEmulation(qint32 first, qint32 second) override;
     void StopEmulation() override;
-    void ShowOptionsDialog(qint32 parentHandle) override;
-    void ShowAboutDialog(qint32 parentHandle) override;
+    void ShowOptionsDialog(qint32 argument) override;
+    void ShowAboutDialog(qint32 argument) override;
     qint32 GetSwitch(qint32 number) override;
     void SetSwitch(qint32 number, qint32 state) override;
     QString RomPath() const override { return settings_.romPath; }
@@ -93,7 +93,7 @@ public:
     void SetWindowY(qint32 y) override { change(&SimulatorSettings::windowY, y); }
     qint32 DoubleSized() const override { return settings_.doubleSized; }
     void SetDoubleSized(qint32 doubled) override { change(&SimulatorSettings::doubleSized, doubled != 0); }
-    void ShowPathsDialog(qint32 parentHandle) override;
+    void ShowPathsDialog(qint32 argument) override;
     QString ImagePath() const override { return settings_.imagePath; }
 
 private:
