@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 
@@ -26,17 +27,17 @@ bool inView(const QListView *list, int row)
     return list->viewport()->rect().contains(list->visualRect(list->model()->index(row, 0)));
 }
 
-// Raises count events from a thread of its own, as a controller's emulation thread does.
-void emitFromAnotherThread(FakeController &fake, int count)
+// Raises count events from a thread of its own, as a controller's emulation thread does,
+// while the window's thread goes on taking them.
+std::thread emitFromAnotherThread(FakeController &fake, int count)
 {
-    std::thread emulation([&fake, count] {
+    return std::thread([&fake, count] {
         for (int i = 0; i < count; ++i) {
             fake.emitSolenoid(i, i % 3);
             if (i % 1000 == 0)
                 fake.emitStateChange(i);
         }
     });
-    emulation.join();
 }
 
 }  // namespace
@@ -105,7 +106,8 @@ void SolenoidLogTest::eventBecomesItsLine()
 void SolenoidLogTest::burstFromAnotherThreadKeepsItsOrder()
 {
     constexpr int count = 200000;
-    emitFromAnotherThread(fixture_->fake(), count);
+    std::thread emulation = emitFromAnotherThread(fixture_->fake(), count);
+    const auto joined = qScopeGuard([&emulation] { emulation.join(); });
     QTRY_COMPARE_WITH_TIMEOUT(lines(), count, 60000);
     for (int row = 0; row < count; ++row) {
         const QString expected = QStringLiteral("Solenoid %1 is %2").arg(row).arg(row % 3 ? "on" : "off");
@@ -150,7 +152,7 @@ void SolenoidLogTest::stateChangeChangesNothing()
 void SolenoidLogTest::longLogScrollsByKeyboardAndMouse()
 {
     constexpr int count = 100000;
-    emitFromAnotherThread(fixture_->fake(), count);
+    emitFromAnotherThread(fixture_->fake(), count).join();
     QTRY_COMPARE_WITH_TIMEOUT(lines(), count, 60000);
     QListView *log = list();
     QVERIFY(inView(log, count - 1));
