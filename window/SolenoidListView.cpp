@@ -107,8 +107,11 @@ QModelIndex SolenoidListView::moveCursor(CursorAction cursorAction, Qt::Keyboard
     if (count == 0)
         return {};
     const QModelIndex current = currentIndex();
-    const int row = current.isValid() ? current.row() : -1;
-    qint64 target = std::max(row, 0);
+    const bool jump = cursorAction == MoveHome || cursorAction == MoveEnd;
+    if (!current.isValid() && !jump)
+        return rowIndex(topRow());  // the first key press picks a line in view, wherever the log is
+    const int row = current.row();
+    qint64 target = row;
     switch (cursorAction) {
     case MoveUp:
     case MovePrevious:
