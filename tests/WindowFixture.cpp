@@ -18,14 +18,8 @@ bool WindowFixture::open()
     if (!window_->load())
         return false;
     window_->show();
-    // Without a window manager, a test running beside this one on the same X server may take
-    // the focus back before this window becomes active: ask again until it is.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        window_->activateWindow();
-        if (QTest::qWaitForWindowActive(window_.get(), 500))
-            return true;
-    }
-    return false;
+    window_->activateWindow();
+    return QTest::qWaitForWindowActive(window_.get());
 }
 
 void WindowFixture::click(const char *name)

@@ -153,6 +153,7 @@ void CabinetButtonsTest::keyboardActivationSendsNothing()
     for (const char *name : cabinetButtons) {
         QPushButton *button = cabinet.button(name);
         button->setFocus();
+        QVERIFY(button->hasFocus());
         for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
             QTest::keyClick(button, key);
         QCOMPARE(cabinet.fixture.fake().calls(), QStringList{});

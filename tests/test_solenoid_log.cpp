@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <atomic>
 #include <limits>
 #include <thread>
 
@@ -40,6 +41,29 @@ std::thread emitFromAnotherThread(FakeController &fake, int count)
     });
 }
 
+// A controller whose emulation thread raises events from creation until it is destroyed, and
+// joins that thread in its destructor, as a real controller does.
+class EmittingController : public FakeController
+{
+public:
+    EmittingController()
+        : emulation_([this] {
+              for (qint32 i = 0; !stop_; ++i)
+                  emitSolenoid(i, 1);
+          })
+    {
+    }
+    ~EmittingController() override
+    {
+        stop_ = true;
+        emulation_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread emulation_;
+};
+
 }  // namespace
 
 class SolenoidLogTest : public QObject
@@ -54,6 +78,7 @@ private slots:
     void burstFromAnotherThreadKeepsItsOrder();
     void newestLineInViewAndNoneSelectedAfterEveryEvent();
     void stateChangeChangesNothing();
+    void windowGoesWhileTheControllerStillEmits();
     void longLogScrollsByKeyboardAndMouse();
     void screenReaderReadsTheLines();
 
@@ -147,6 +172,32 @@ void SolenoidLogTest::stateChangeChangesNothing()
     QVERIFY(fixture_->control<QPushButton>("StopButton")->isEnabled());
     QVERIFY(!fixture_->control<QPushButton>("StartButton")->isEnabled());
     QCOMPARE(fixture_->fake().calls(), callsBefore);
+}
+
+void SolenoidLogTest::windowGoesWhileTheControllerStillEmits()
+{
+    ControllerFacility facility;
+    facility.registerFactory(controllerProgramId, [] { return std::make_unique<EmittingController>(); });
+    for (bool closeFirst : {true, false}) {
+        auto window = std::make_unique<KaleidonTest>(facility);
+        QVERIFY(window->load());
+        window->show();
+        const QAbstractItemModel *log = window->findChild<QListView *>("SolenoidList")->model();
+        QTRY_VERIFY(log->rowCount() > 1000);
+        if (closeFirst) {
+            // Closing releases the controller, whose thread stops; the lines so far stay.
+            window->close();
+            const auto settled = [log] {
+                const int before = log->rowCount();
+                QTest::qWait(30);
+                return log->rowCount() == before;
+            };
+            QTRY_VERIFY(settled());
+            QVERIFY(log->rowCount() > 1000);
+        }
+        // Destroyed with the thread still running, the controller goes before the collector.
+        window.reset();
+    }
 }
 
 void SolenoidLogTest::longLogScrollsByKeyboardAndMouse()
