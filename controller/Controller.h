@@ -34,9 +34,9 @@ public:
     // Stops the running game; after it returns no more events of that run arrive.
     virtual void StopEmulation() = 0;
     // Opens the controller's modal options dialog (the bench passes 0); changes are readable on return.
-    virtual void ShowOptionsDialog(qint32 parentHandle) = 0;
+    virtual void ShowOptionsDialog(qint32 argument) = 0;
     // Opens the controller's modal about box (the bench passes 1).
-    virtual void ShowAboutDialog(qint32 parentHandle) = 0;
+    virtual void ShowAboutDialog(qint32 argument) = 0;
     // Reads a switch of the emulated machine: 0 open, anything else closed.
     virtual qint32 GetSwitch(qint32 number) = 0;
     // Sets a switch of the emulated machine: state 1 closed, 0 open.
@@ -100,7 +100,7 @@ public:
     // Draws the display at twice its size (non-zero) or at its own size (0).
     virtual void SetDoubleSized(qint32 doubled) = 0;
     // Opens the controller's modal paths dialog (the bench passes 0); changes are readable on return.
-    virtual void ShowPathsDialog(qint32 parentHandle) = 0;
+    virtual void ShowPathsDialog(qint32 argument) = 0;
     // The directory images are written to.
     virtual QString ImagePath() const = 0;
 

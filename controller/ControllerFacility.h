@@ -17,9 +17,9 @@ public:
 
     // The failure codes the facility reports in ControllerError::code().
     enum ErrorCode : qint32 {
-        NotRegistered = -2147221164,  // no plugin serves the program identifier
-        LoadFailed = -2147221163,     // a plugin serves it but could not be loaded
-        CreateFailed = -2147221162,   // the plugin loaded but made no controller
+        NotRegistered = 1,  // no plugin serves the program identifier
+        LoadFailed = 2,     // a plugin serves it but could not be loaded
+        CreateFailed = 3,   // the plugin loaded but made no controller
     };
 
     // Searches the plugin folders below, in this order, for plugins.

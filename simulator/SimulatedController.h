@@ -16,8 +16,8 @@ public:
 
     void StartEmulation(qint32 first, qint32 second) override;
     void StopEmulation() override;
-    void ShowOptionsDialog(qint32 parentHandle) override;
-    void ShowAboutDialog(qint32 parentHandle) override;
+    void ShowOptionsDialog(qint32 argument) override;
+    void ShowAboutDialog(qint32 argument) override;
     qint32 GetSwitch(qint32 number) override;
     void SetSwitch(qint32 number, qint32 state) override;
     QString RomPath() const override { return romPath_; }
@@ -49,7 +49,7 @@ public:
     void SetWindowY(qint32 y) override { windowY_ = y; }
     qint32 DoubleSized() const override { return doubleSized_; }
     void SetDoubleSized(qint32 doubled) override { doubleSized_ = doubled; }
-    void ShowPathsDialog(qint32 parentHandle) override;
+    void ShowPathsDialog(qint32 argument) override;
     QString ImagePath() const override { return imagePath_; }
 
 private:

@@ -34,7 +34,7 @@ FakeController::~FakeController() = default;
 QStringList FakeController::calls() const
 {
     QMutexLocker lock(&mutex_);
-    return calls_;
+    return *calls_;
 }
 
 QStringList FakeController::calls(const QStringList &names) const
@@ -50,7 +50,7 @@ QStringList FakeController::calls(const QStringList &names) const
 void FakeController::clearCalls()
 {
     QMutexLocker lock(&mutex_);
-    calls_.clear();
+    calls_->clear();
 }
 
 void FakeController::setValue(const QString &name, const QVariant &value)
@@ -82,8 +82,11 @@ void FakeController::record(const QString &name, const QVariantList &args) const
     QStringList described;
     for (const QVariant &arg : args)
         described << describe(arg);
+    const QString call = name + QLatin1Char('(') + described.join(QStringLiteral(", ")) + QLatin1Char(')');
     QMutexLocker lock(&mutex_);
-    calls_ << name + QLatin1Char('(') + described.join(QStringLiteral(", ")) + QLatin1Char(')');
+    *calls_ << call;
+    if (observer_)
+        observer_(call);
     const auto failure = failures_.constFind(name);
     if (failure != failures_.cend())
         throw *failure;
@@ -109,9 +112,9 @@ void FakeController::write(const QString &name, const QVariant &newValue)
 
 void FakeController::StartEmulation(qint32 first, qint32 second) { record(QStringLiteral("StartEmulation"), {first, second}); }
 void FakeController::StopEmulation() { record(QStringLiteral("StopEmulation")); }
-void FakeController::ShowOptionsDialog(qint32 parentHandle) { record(QStringLiteral("ShowOptionsDialog"), {parentHandle}); }
-void FakeController::ShowAboutDialog(qint32 parentHandle) { record(QStringLiteral("ShowAboutDialog"), {parentHandle}); }
-void FakeController::ShowPathsDialog(qint32 parentHandle) { record(QStringLiteral("ShowPathsDialog"), {parentHandle}); }
+void FakeController::ShowOptionsDialog(qint32 argument) { record(QStringLiteral("ShowOptionsDialog"), {argument}); }
+void FakeController::ShowAboutDialog(qint32 argument) { record(QStringLiteral("ShowAboutDialog"), {argument}); }
+void FakeController::ShowPathsDialog(qint32 argument) { record(QStringLiteral("ShowPathsDialog"), {argument}); }
 
 qint32 FakeController::GetSwitch(qint32 number)
 {

@@ -8,7 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <optional>
+#include <functional>
+#include <memory>
 
 class FakeController : public Controller
 {
@@ -23,6 +24,10 @@ public:
     // Only the calls whose name is one of names.
     QStringList calls(const QStringList &names) const;
     void clearCalls();
+    // The same record, kept alive after the controller is gone (to see what it heard last).
+    std::shared_ptr<const QStringList> journal() const { return calls_; }
+    // Called with each call's text as it is recorded (a plugin build writes them to a file).
+    void setCallObserver(std::function<void(const QString &)> observer) { observer_ = std::move(observer); }
 
     // The value a read returns (and a write stores): "RomPath", "BorderX", "ButtonNumbering", ...
     void setValue(const QString &name, const QVariant &value);
@@ -39,8 +44,8 @@ public:
 
     void StartEmulation(qint32 first, qint32 second) override;
     void StopEmulation() override;
-    void ShowOptionsDialog(qint32 parentHandle) override;
-    void ShowAboutDialog(qint32 parentHandle) override;
+    void ShowOptionsDialog(qint32 argument) override;
+    void ShowAboutDialog(qint32 argument) override;
     qint32 GetSwitch(qint32 number) override;
     void SetSwitch(qint32 number, qint32 state) override;
     QString RomPath() const override;
@@ -72,7 +77,7 @@ public:
     void SetWindowY(qint32 y) override;
     qint32 DoubleSized() const override;
     void SetDoubleSized(qint32 doubled) override;
-    void ShowPathsDialog(qint32 parentHandle) override;
+    void ShowPathsDialog(qint32 argument) override;
     QString ImagePath() const override;
 
 private:
@@ -83,7 +88,8 @@ private:
     void write(const QString &name, const QVariant &value);
 
     mutable QMutex mutex_;
-    mutable QStringList calls_;
+    std::shared_ptr<QStringList> calls_ = std::make_shared<QStringList>();
+    std::function<void(const QString &)> observer_;
     QHash<QString, QVariant> values_;
     QHash<QString, ControllerError> failures_;
     QVariant gameList_;

@@ -10,25 +10,46 @@
 
 void KaleidonTest::connectDialogs()
 {
-    connect(Options, &QPushButton::clicked, this, guarded([this] {
-                controller().ShowOptionsDialog(0);
-                RefreshSettings();
-            }));
-    connect(Pathes, &QPushButton::clicked, this, guarded([this] {
-                controller().ShowPathsDialog(0);
-                RefreshSettings();
-            }));
-    connect(About, &QPushButton::clicked, this, guarded([this] { controller().ShowAboutDialog(1); }));
-    connect(CheckRoms, &QPushButton::clicked, this, guarded([this] {
-                if (controller().CheckRomSet(0, 0) != -1)
-                    showMessage(this, QStringLiteral("ROM set is invalid"));
-            }));
-    connect(GetMech, &QPushButton::clicked, this, guarded([this] {
-                const std::optional<qint32> number = readWholeNumber(MechNo->text(), int32Range);
-                if (!number) {
-                    showMessage(this, QStringLiteral("MechNo must be a whole number: %1").arg(wholeNumberHint(int32Range)));
-                    return;
-                }
-                MechResult->setText(decimalText(controller().MechValue(*number)));
-            }));
+    connect(Options, &QPushButton::clicked, this, guarded([this] { Options_Click(); }));
+    connect(Pathes, &QPushButton::clicked, this, guarded([this] { Pathes_Click(); }));
+    connect(About, &QPushButton::clicked, this, guarded([this] { About_Click(); }));
+    connect(CheckRoms, &QPushButton::clicked, this, guarded([this] { CheckRoms_Click(); }));
+    connect(GetMech, &QPushButton::clicked, this, guarded([this] { GetMech_Click(); }));
+}
+
+// The options and paths dialogs may change any setting, so the window shows them all again,
+// whether or not anything was changed.
+void KaleidonTest::Options_Click()
+{
+    controller().ShowOptionsDialog(0);
+    RefreshSettings();
+}
+
+void KaleidonTest::Pathes_Click()
+{
+    controller().ShowPathsDialog(0);
+    RefreshSettings();
+}
+
+void KaleidonTest::About_Click()
+{
+    controller().ShowAboutDialog(1);
+}
+
+void KaleidonTest::CheckRoms_Click()
+{
+    // Only -1 means a valid set.
+    if (controller().CheckRomSet(0, 0) != -1)
+        showMessage(this, QStringLiteral("ROM set is invalid"));
+}
+
+void KaleidonTest::GetMech_Click()
+{
+    const std::optional<qint32> number = readWholeNumber(MechNo->text(), int32Range);
+    if (!number) {
+        showMessage(this, QStringLiteral("The mechanics number is not a number the controller takes.\n%1")
+                              .arg(wholeNumberHint(int32Range)));
+        return;
+    }
+    MechResult->setText(decimalText(controller().MechValue(*number)));
 }

@@ -6,6 +6,7 @@
 #include "NumberText.h"
 #include "SolenoidListView.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -72,6 +73,11 @@ KaleidonTest::KaleidonTest(ControllerFacility &facility, QWidget *parent)
     setWindowTitle(QStringLiteral("Kaleidon Test"));
     setAccessibleName(windowTitle());
     resize(376, 476);
+    // The controls have fixed places sized for a small font: keep captions inside them.
+    QFont small = font();
+    if (small.pointSizeF() > 8.0)
+        small.setPointSizeF(8.0);
+    setFont(small);
     createControls();
     chainTabOrder();
     connect(GameNames, &QComboBox::activated, this, guarded([this] { GameNames_Click(); }));
@@ -212,6 +218,10 @@ void KaleidonTest::addGameName(const QString &name)
             high = middle;
     }
     GameNames->insertItem(low, name);
+    // The selector is narrow; its open list is as wide as the longest name.
+    QAbstractItemView *list = GameNames->view();
+    const int width = list->fontMetrics().horizontalAdvance(name) + 2 * list->frameWidth() + 24;
+    list->setMinimumWidth(std::max(list->minimumWidth(), width));
 }
 
 void KaleidonTest::GameNames_Click()

@@ -64,7 +64,13 @@ private:
     void ResumeButton_Click();
 
     // Settings edits (SettingsEdits.cpp).
+    using SettingWrite = void (Controller::*)(qint32);
     void connectSettingsEdits();
+    void ShowTitle_Click();
+    // Writes the box's value, 1 or 0; a refused write puts the box back as it was.
+    void writeFlag(QCheckBox *box, SettingWrite write);
+    // Writes the field's text as a number, if it is one that fits.
+    void writeNumberSetting(const QLineEdit *field, SettingWrite write);
 
     // The solenoid log and the controller's events (SolenoidLog.cpp).
     void connectControllerEvents();
@@ -86,6 +92,11 @@ private:
 
     // The controller's dialogs and queries (ControllerDialogs.cpp).
     void connectDialogs();
+    void Options_Click();
+    void Pathes_Click();
+    void About_Click();
+    void CheckRoms_Click();
+    void GetMech_Click();
 
     // The controller while one is loaded; handlers run only then.
     Controller &controller() const { return *controller_; }

@@ -94,8 +94,12 @@ QString decimalText(qint32 value)
     return QString::number(value);
 }
 
-QString wholeNumberHint(WholeNumberRange range)
+QString wholeNumberHint(WholeNumberRange range, const QLocale &locale)
 {
-    return QStringLiteral("A whole number from %1 to %2; a decimal part is rounded, halves to even.")
-        .arg(decimalText(range.minimum), decimalText(range.maximum));
+    const QString separator = locale.decimalPoint();
+    const QString separators = separator.isEmpty() || separator == u"."
+                                   ? QStringLiteral("\".\"")
+                                   : QStringLiteral("\".\" or \"%1\"").arg(separator);
+    return QStringLiteral("A whole number from %1 to %2; a decimal part after %3 is rounded, halves to even.")
+        .arg(decimalText(range.minimum), decimalText(range.maximum), separators);
 }

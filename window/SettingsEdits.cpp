@@ -2,6 +2,7 @@
 #include "KaleidonTest.h"
 
 #include "Controller.h"
+#include "NumberField.h"
 #include "NumberText.h"
 
 #include <QCheckBox>
@@ -9,29 +10,54 @@
 
 void KaleidonTest::connectSettingsEdits()
 {
-    connect(EnableKeyboard, &QCheckBox::clicked, this,
-            guarded([this] { controller().SetKeyboardEnabled(EnableKeyboard->isChecked() ? 1 : 0); }));
-    connect(ShowDMDOnly, &QCheckBox::clicked, this,
-            guarded([this] { controller().SetDmdOnly(ShowDMDOnly->isChecked() ? 1 : 0); }));
-    connect(ShowFrame, &QCheckBox::clicked, this,
-            guarded([this] { controller().SetFrameShown(ShowFrame->isChecked() ? 1 : 0); }));
-    connect(DoubleSize, &QCheckBox::clicked, this,
-            guarded([this] { controller().SetDoubleSized(DoubleSize->isChecked() ? 1 : 0); }));
-    connect(ShowTitle, &QCheckBox::clicked, this, guarded([this] {
-                controller().SetTitleShown(ShowTitle->isChecked() ? 1 : 0);
-                ShowFrame->setEnabled(!ShowTitle->isChecked());
-            }));
-
-    const auto numericField = [this](QLineEdit *field, void (Controller::*write)(qint32)) {
-        connect(field, &QLineEdit::textEdited, this, guarded([this, field, write] {
-                    if (field->text().isEmpty())
-                        return;
-                    if (const std::optional<qint32> value = readWholeNumber(field->text(), int16Range))
-                        (controller().*write)(*value);
-                }));
+    const std::pair<QCheckBox *, SettingWrite> flags[] = {
+        {EnableKeyboard, &Controller::SetKeyboardEnabled},
+        {ShowDMDOnly, &Controller::SetDmdOnly},
+        {ShowFrame, &Controller::SetFrameShown},
+        {DoubleSize, &Controller::SetDoubleSized},
     };
-    numericField(BorderSizeX, &Controller::SetBorderX);
-    numericField(BorderSizeY, &Controller::SetBorderY);
-    numericField(WindowPosX, &Controller::SetWindowX);
-    numericField(WindowPosY, &Controller::SetWindowY);
+    for (const auto &[box, write] : flags)
+        connect(box, &QCheckBox::clicked, this, guarded([this, box, write] { writeFlag(box, write); }));
+    connect(ShowTitle, &QCheckBox::clicked, this, guarded([this] { ShowTitle_Click(); }));
+
+    const std::pair<QLineEdit *, SettingWrite> numbers[] = {
+        {BorderSizeX, &Controller::SetBorderX},
+        {BorderSizeY, &Controller::SetBorderY},
+        {WindowPosX, &Controller::SetWindowX},
+        {WindowPosY, &Controller::SetWindowY},
+    };
+    for (const auto &[field, write] : numbers) {
+        markUnacceptableNumbers(field, int16Range);
+        // Only the user's edits are written: filling the fields from the controller writes nothing back.
+        connect(field, &QLineEdit::textEdited, this,
+                guarded([this, field, write] { writeNumberSetting(field, write); }));
+    }
+}
+
+void KaleidonTest::ShowTitle_Click()
+{
+    writeFlag(ShowTitle, &Controller::SetTitleShown);
+    // The frame can be chosen only for a display without a title; its check value stays either way.
+    ShowFrame->setEnabled(!ShowTitle->isChecked());
+}
+
+void KaleidonTest::writeFlag(QCheckBox *box, SettingWrite write)
+{
+    try {
+        (controller().*write)(box->isChecked() ? 1 : 0);
+    } catch (const std::exception &) {
+        // The controller kept its value: the box shows that one again, not the refused click.
+        box->setChecked(!box->isChecked());
+        throw;
+    }
+}
+
+void KaleidonTest::writeNumberSetting(const QLineEdit *field, SettingWrite write)
+{
+    // A cleared field writes nothing: the controller keeps the last value written. Text that is
+    // not a number in range is not written either; the field marks it until it is mended.
+    if (field->text().isEmpty())
+        return;
+    if (const std::optional<qint32> value = readWholeNumber(field->text(), int16Range))
+        (controller().*write)(*value);
 }

@@ -1,0 +1,35 @@
+# Where the installed program finds its pieces, and the package controller authors build against.
+include(CMakePackageConfigHelpers)
+
+# The installed program and its simulator find libkaleidon-controller relative to themselves, so
+# the tree works under any prefix, moved or unpacked anywhere. The build tree keeps CMake's own
+# absolute paths.
+function(kaleidon_rpath_to_libdir target from_dir)
+  file(RELATIVE_PATH to_libdir "/prefix/${from_dir}" "/prefix/${CMAKE_INSTALL_LIBDIR}")
+  string(REGEX REPLACE "/$" "" to_libdir "${to_libdir}")
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_libdir}")
+endfunction()
+kaleidon_rpath_to_libdir(kaleidon-test "${CMAKE_INSTALL_BINDIR}")
+kaleidon_rpath_to_libdir(kaleidon_simulator "${KALEIDON_CONTROLLER_DIR}")
+
+# find_package(KaleidonController) gives Kaleidon::Controller and kaleidon_add_controller_plugin().
+set(KALEIDON_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/KaleidonController")
+install(EXPORT KaleidonControllerTargets NAMESPACE Kaleidon:: DESTINATION "${KALEIDON_PACKAGE_DIR}")
+configure_package_config_file("${CMAKE_CURRENT_LIST_DIR}/KaleidonControllerConfig.cmake.in"
+                              "${PROJECT_BINARY_DIR}/cmake/KaleidonControllerConfig.cmake"
+                              INSTALL_DESTINATION "${KALEIDON_PACKAGE_DIR}")
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/cmake/KaleidonControllerConfigVersion.cmake"
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES "${PROJECT_BINARY_DIR}/cmake/KaleidonControllerConfig.cmake"
+              "${PROJECT_BINARY_DIR}/cmake/KaleidonControllerConfigVersion.cmake"
+              "${CMAKE_CURRENT_LIST_DIR}/KaleidonControllerPlugin.cmake"
+        DESTINATION "${KALEIDON_PACKAGE_DIR}")
+
+# The guide and the example travel with the program, so an author needs nothing else.
+set(KALEIDON_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/kaleidon-test")
+install(FILES "${PROJECT_SOURCE_DIR}/docs/controller-guide.md" DESTINATION "${KALEIDON_DOC_DIR}")
+# Named one by one, so that a build folder made inside an example stays out.
+set(kaleidon_example "${PROJECT_SOURCE_DIR}/examples/minimal-controller")
+install(FILES "${kaleidon_example}/CMakeLists.txt" "${kaleidon_example}/MinimalController.cpp"
+              "${kaleidon_example}/minimal-controller.json"
+        DESTINATION "${KALEIDON_DOC_DIR}/examples/minimal-controller")

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Starts a bench program, waits until it has mapped every LIBRARY given (and, with --until, until
+# its standard error shows the line LINE), checks that it is still running, and stops it.
+# Prints the paths of the controller libraries it mapped, one a line, so the caller can check
+# where they came from. The bench's standard error goes to LOG.
+# Usage: probe-bench.sh --log LOG [--until LINE] BENCH LIBRARY...
+set -euo pipefail
+
+log="" line="" seconds="${PROBE_SECONDS:-30}"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --log) log="$2"; shift 2 ;;
+    --until) line="$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
+if [ -z "$log" ] || [ $# -lt 2 ]; then
+  echo "usage: $0 --log LOG [--until LINE] BENCH LIBRARY..." >&2
+  exit 2
+fi
+bench="$1"; shift
+
+"$bench" 2>"$log" >/dev/null </dev/null &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+
+fail() {
+  echo "probe-bench: $*" >&2
+  echo "--- the bench's standard error:" >&2
+  cat "$log" >&2
+  exit 1
+}
+running() { [ -r "/proc/$pid/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$pid/status"; }
+mapped() { grep -oE '/[^ ]*(kaleidon|controller)[^ ]*\.so[.0-9]*$' "/proc/$pid/maps" 2>/dev/null | sort -u; }
+ready() {
+  local maps library
+  maps="$(mapped)"
+  for library in "$@"; do
+    grep -qxF "$library" <<<"$maps" || return 1
+  done
+  [ -z "$line" ] || grep -qxF "$line" "$log"
+}
+
+deadline=$((SECONDS + seconds))
+until ready "$@"; do
+  running || fail "$bench ended before it was ready"
+  [ "$SECONDS" -lt "$deadline" ] || fail "$bench was not ready within ${seconds}s; it had mapped: $(mapped | tr '\n' ' ')"
+  sleep 0.1
+done
+running || fail "$bench ended before it was ready"
+mapped
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+trap - EXIT

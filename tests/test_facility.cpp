@@ -1,0 +1,147 @@
+// Finding and creating controllers: plugin files, their order, and what a failure says.
+#include "ControllerFacility.h"
+#include "FakeController.h"
+#include "KaleidonTest.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString pluginRoot = QStringLiteral(KALEIDON_TEST_PLUGIN_ROOT);
+
+QStringList gamesOf(Controller &controller)
+{
+    return controller.GameList(QString()).toStringList();
+}
+
+// What create() throws for programId.
+ControllerError failureOf(const ControllerFacility &facility, const QString &programId)
+{
+    try {
+        facility.create(programId);
+    } catch (const ControllerError &error) {
+        return error;
+    }
+    return ControllerError(0, QStringLiteral("nothing was thrown"));
+}
+
+// Keeps Qt's plugin directories as the test found them, whatever the test does to them.
+class LibraryPathsGuard
+{
+public:
+    ~LibraryPathsGuard() { QCoreApplication::setLibraryPaths(saved_); }
+
+private:
+    QStringList saved_ = QCoreApplication::libraryPaths();
+};
+
+}  // namespace
+
+class FacilityTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aPluginOnQtsPluginPathComesFirst();
+    void theSimulatorIsFoundInTheBenchsOwnFolder();
+    void anInProcessFactoryComesBeforeAnyFile();
+    void failuresNameTheIdentifier_data();
+    void failuresNameTheIdentifier();
+    void theBenchStartsUpOnAPluginFromQtsPluginPath();
+};
+
+void FacilityTest::aPluginOnQtsPluginPathComesFirst()
+{
+    QVERIFY2(QCoreApplication::libraryPaths().contains(pluginRoot), "QT_PLUGIN_PATH is set by the test");
+    ControllerFacility facility;
+    QCOMPARE(facility.searchPaths().first(), QDir(pluginRoot).filePath(u"kaleidon-controllers"_qs));
+    std::unique_ptr<Controller> controller = facility.create(controllerProgramId);
+    QCOMPARE(gamesOf(*controller), QStringList{u"from the plugin path"_qs});
+}
+
+void FacilityTest::theSimulatorIsFoundInTheBenchsOwnFolder()
+{
+    LibraryPathsGuard guard;
+    QCoreApplication::removeLibraryPath(pluginRoot);
+    ControllerFacility facility;
+    const QString ownFolder = facility.searchPaths().last();
+    QVERIFY2(QDir(ownFolder).entryList(QDir::Files).contains(u"libkaleidon-simulator.so"_qs), qPrintable(ownFolder));
+    std::unique_ptr<Controller> controller = facility.create(controllerProgramId);
+    QVERIFY(controller);
+    QVERIFY(!gamesOf(*controller).isEmpty());
+    QVERIFY(!gamesOf(*controller).contains(u"from the plugin path"_qs));
+}
+
+void FacilityTest::anInProcessFactoryComesBeforeAnyFile()
+{
+    ControllerFacility facility;
+    facility.registerFactory(controllerProgramId, []() -> std::unique_ptr<Controller> {
+        auto controller = std::make_unique<FakeController>();
+        controller->setGameList(QStringList{u"in process"_qs});
+        return controller;
+    });
+    QCOMPARE(gamesOf(*facility.create(controllerProgramId)), QStringList{u"in process"_qs});
+}
+
+void FacilityTest::failuresNameTheIdentifier_data()
+{
+    QTest::addColumn<QString>("programId");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("nobody serves it") << "Kaleidon.Nobody" << int(ControllerFacility::NotRegistered)
+                                      << "No controller plugin serves";
+    QTest::newRow("its plugin does not load") << "Kaleidon.Broken" << int(ControllerFacility::LoadFailed)
+                                              << "kaleidon_symbol_nobody_defines";
+    QTest::newRow("its plugin makes nothing") << "Kaleidon.Null" << int(ControllerFacility::CreateFailed)
+                                              << "could not be created";
+    QTest::newRow("its plugin fails") << "Kaleidon.Failing" << -5 << "refuses to start";
+}
+
+void FacilityTest::failuresNameTheIdentifier()
+{
+    QFETCH(QString, programId);
+    QFETCH(int, code);
+    QFETCH(QString, says);
+    const ControllerError error = failureOf(ControllerFacility(), programId);
+    QCOMPARE(error.code(), code);
+    QVERIFY2(error.description().contains(says), qPrintable(error.description()));
+    if (code != -5)  // the plugin's own failure is passed on as the plugin said it
+        QVERIFY2(error.description().contains(programId), qPrintable(error.description()));
+}
+
+// The real program, with a controller placed in DIR/kaleidon-controllers and QT_PLUGIN_PATH=DIR.
+void FacilityTest::theBenchStartsUpOnAPluginFromQtsPluginPath()
+{
+    QTemporaryDir scratch;
+    const QString recording = scratch.filePath(u"calls.txt"_qs);
+    QProcess bench;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_PLUGIN_PATH"_qs, pluginRoot);
+    environment.insert(u"KALEIDON_RECORDING_FILE"_qs, recording);
+    bench.setProcessEnvironment(environment);
+    bench.start(QStringLiteral(KALEIDON_TEST_EXECUTABLE), {});
+    QVERIFY(bench.waitForStarted());
+    const auto calls = [&recording] {
+        QFile file(recording);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(calls().contains(u"WindowY()"_qs), 30000);
+    QTest::qWait(200);  // a call after the last one of start-up would be a fault too
+    bench.terminate();
+    QVERIFY(bench.waitForFinished());
+    QCOMPARE(calls(), (QStringList{
+                          u"KeyboardEnabled()"_qs, u"DmdOnly()"_qs, u"TitleShown()"_qs, u"DoubleSized()"_qs,
+                          u"GameList(\"\")"_qs, u"SetSelectedGame(\"\")"_qs, u"RomPath()"_qs, u"ConfigPath()"_qs,
+                          u"NvramPath()"_qs, u"SamplePath()"_qs, u"ImagePath()"_qs, u"BorderX()"_qs,
+                          u"BorderY()"_qs, u"WindowX()"_qs, u"WindowY()"_qs,
+                      }));
+}
+
+QTEST_GUILESS_MAIN(FacilityTest)
+#include "test_facility.moc"

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The installed bench, away from the build tree: installs into a fresh prefix, builds the example
+# controller from its installed copy against that prefix alone, and checks that the installed
+# bench picks the example over its own simulator and drives it through start-up; then that,
+# without the example, the installed bench runs on its installed simulator.
+# Usage: test_install.sh BUILD_DIR WORK_DIR LIBDIR CONTROLLER_DIR  (the last two relative to the prefix)
+set -euo pipefail
+build="$(realpath "$1")" work="$2" libdir="$3" controller_dir="$4"
+probe="$(dirname "$0")/../scripts/probe-bench.sh"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Every controller library listed in the file must come from below one of the folders given.
+all_below() {
+  local file="$1" path folder; shift
+  while read -r path; do
+    for folder in "$@"; do [[ "$path" == "$folder"/* ]] && continue 2; done
+    fail "the installed bench mapped $path, from outside $*"
+  done <"$file"
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+work="$(realpath "$work")"
+prefix="$work/prefix"
+export XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
+unset QT_PLUGIN_PATH
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+if grep -rlF "$build" "$prefix/$libdir/cmake"; then fail "the installed CMake package names the build tree"; fi
+
+# The example, as a controller author gets it: its installed copy, and the installed SDK.
+example="$work/example"
+cmake -S "$prefix/share/doc/kaleidon-test/examples/minimal-controller" -B "$example" -G Ninja \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON \
+      -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror" >"$work/example-configure.log"
+found="$(sed -n 's/^KaleidonController_DIR:PATH=//p' "$example/CMakeCache.txt")"
+[ "$found" = "$prefix/$libdir/cmake/KaleidonController" ] || fail "the example found the SDK at $found"
+cmake --build "$example" >"$work/example-build.log" || { cat "$work/example-build.log"; fail "the example does not build"; }
+
+# The bench finds the example through QT_PLUGIN_PATH, ahead of the simulator, and drives it.
+plugin="$example/kaleidon-controllers/libminimal-controller.so"
+sdk="$(realpath "$prefix/$libdir/libkaleidon-controller.so")"
+QT_PLUGIN_PATH="$example" "$probe" --log "$work/example-run.log" --until WindowY \
+    "$prefix/bin/kaleidon-test" "$plugin" "$sdk" >"$work/example-maps.txt"
+all_below "$work/example-maps.txt" "$prefix" "$example"
+if grep -F libkaleidon-simulator "$work/example-maps.txt"; then fail "the bench loaded its simulator too"; fi
+# The calls of start-up, in this order (other calls may come between them).
+expected=(KeyboardEnabled DmdOnly TitleShown DoubleSized GameList SetSelectedGame
+          RomPath ConfigPath NvramPath SamplePath ImagePath BorderX BorderY WindowX WindowY)
+next=0
+while read -r call; do
+  [ "$next" -lt "${#expected[@]}" ] && [ "$call" = "${expected[$next]}" ] && next=$((next + 1))
+done <"$work/example-run.log"
+[ "$next" -eq "${#expected[@]}" ] ||
+  fail "start-up did not call ${expected[$next]} after ${expected[*]:0:$next}; the example saw: $(tr '\n' ' ' <"$work/example-run.log")"
+
+# Without the example, the installed bench runs on its installed simulator.
+"$probe" --log "$work/simulator-run.log" "$prefix/bin/kaleidon-test" \
+    "$prefix/$controller_dir/libkaleidon-simulator.so" "$sdk" >"$work/simulator-maps.txt"
+all_below "$work/simulator-maps.txt" "$prefix"
+echo "The installed bench drove the example built against $prefix, and ran on its own simulator."

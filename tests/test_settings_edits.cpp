@@ -1,0 +1,315 @@
+// Settings edits through real widgets: each flag and number is written as the user changes it.
+#include "MessageBoxCatcher.h"
+#include "NumberField.h"
+#include "WindowFixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// Selects the whole text of a field and removes it, as a user does with Ctrl+A and Backspace.
+void clearAsUser(QLineEdit *field)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+}
+
+bool isMarked(const QLineEdit *field)
+{
+    return field->property(acceptableProperty) == QVariant(false) && !field->toolTip().isEmpty();
+}
+
+}  // namespace
+
+class SettingsEditsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void eachBoxWritesItsOwnSetting_data();
+    void eachBoxWritesItsOwnSetting();
+    void showTitleEnablesShowFrameOnlyWhileUnchecked();
+    void aRefusedFlagPutsTheBoxBack_data();
+    void aRefusedFlagPutsTheBoxBack();
+    void typedDigitsAreWrittenAsTheyCome_data();
+    void typedDigitsAreWrittenAsTheyCome();
+    void fractionsAreWrittenRoundedHalvesToEven();
+    void theLocalesDecimalSeparatorIsTaken();
+    void textThatIsNoNumberIsMarkedUntilMended_data();
+    void textThatIsNoNumberIsMarkedUntilMended();
+    void aRefreshClearsAMarkAndWritesNothingBack();
+    void aRefusedNumberIsShownAndTheWindowGoesOn();
+};
+
+void SettingsEditsTest::eachBoxWritesItsOwnSetting_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("loaded");  // the setting's value when the window loads
+    QTest::addColumn<bool>("checkedFirst");
+
+    // A non-zero setting other than 1 still shows as checked, and the click writes 0.
+    QTest::newRow("EnableKeyboard off") << "EnableKeyboard" << "KeyboardEnabled" << 0 << false;
+    QTest::newRow("EnableKeyboard on") << "EnableKeyboard" << "KeyboardEnabled" << 5 << true;
+    QTest::newRow("ShowDMDOnly off") << "ShowDMDOnly" << "DmdOnly" << 0 << false;
+    QTest::newRow("ShowDMDOnly on") << "ShowDMDOnly" << "DmdOnly" << 1 << true;
+    QTest::newRow("ShowTitle off") << "ShowTitle" << "TitleShown" << 0 << false;
+    QTest::newRow("ShowTitle on") << "ShowTitle" << "TitleShown" << -1 << true;
+    QTest::newRow("DoubleSize off") << "DoubleSize" << "DoubleSized" << 0 << false;
+    QTest::newRow("DoubleSize on") << "DoubleSize" << "DoubleSized" << 1 << true;
+    // ShowFrame is never loaded: it starts checked and is enabled by unchecking ShowTitle.
+    QTest::newRow("ShowFrame") << "ShowFrame" << "FrameShown" << 0 << true;
+}
+
+void SettingsEditsTest::eachBoxWritesItsOwnSetting()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, setting);
+    QFETCH(int, loaded);
+    QFETCH(bool, checkedFirst);
+
+    WindowFixture fixture;
+    fixture.fake().setValue(setting, loaded);
+    fixture.fake().setValue(QStringLiteral("TitleShown"), box == u"ShowFrame" ? 1 : loaded);
+    QVERIFY(fixture.open());
+    if (box == u"ShowFrame")
+        fixture.click("ShowTitle");
+    auto *checkBox = fixture.control<QCheckBox>(qPrintable(box));
+    QCOMPARE(checkBox->isChecked(), checkedFirst);
+    fixture.fake().clearCalls();
+
+    const QString write = QStringLiteral("Set%1(%2)").arg(setting);
+    fixture.click(qPrintable(box));
+    QCOMPARE(checkBox->isChecked(), !checkedFirst);
+    fixture.click(qPrintable(box));
+    QCOMPARE(checkBox->isChecked(), checkedFirst);
+    QCOMPARE(fixture.fake().calls(), QStringList({write.arg(checkedFirst ? 0 : 1), write.arg(checkedFirst ? 1 : 0)}));
+}
+
+void SettingsEditsTest::showTitleEnablesShowFrameOnlyWhileUnchecked()
+{
+    WindowFixture fixture;
+    fixture.fake().setValue(QStringLiteral("TitleShown"), 1);
+    QVERIFY(fixture.open());
+    auto *showTitle = fixture.control<QCheckBox>("ShowTitle");
+    auto *showFrame = fixture.control<QCheckBox>("ShowFrame");
+    QVERIFY(showTitle->isChecked());
+    fixture.fake().clearCalls();
+
+    fixture.click("ShowFrame");  // disabled: nothing happens
+    QVERIFY(showFrame->isChecked());
+    QCOMPARE(fixture.fake().calls(), QStringList());
+
+    fixture.click("ShowTitle");
+    QVERIFY(showFrame->isEnabled());
+    QVERIFY(showFrame->isChecked());
+    fixture.click("ShowFrame");
+    QVERIFY(!showFrame->isChecked());
+
+    fixture.click("ShowTitle");
+    QVERIFY(!showFrame->isEnabled());
+    QVERIFY(!showFrame->isChecked());  // keeps its own value; FrameShown is not written
+    fixture.click("ShowFrame");
+    QVERIFY(!showFrame->isChecked());
+
+    QCOMPARE(fixture.fake().calls(),
+             QStringList({"SetTitleShown(0)", "SetFrameShown(0)", "SetTitleShown(1)"}));
+}
+
+void SettingsEditsTest::aRefusedFlagPutsTheBoxBack_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("write");
+    QTest::newRow("EnableKeyboard") << "EnableKeyboard" << "SetKeyboardEnabled";
+    QTest::newRow("ShowDMDOnly") << "ShowDMDOnly" << "SetDmdOnly";
+    QTest::newRow("ShowTitle") << "ShowTitle" << "SetTitleShown";
+    QTest::newRow("ShowFrame") << "ShowFrame" << "SetFrameShown";
+    QTest::newRow("DoubleSize") << "DoubleSize" << "SetDoubleSized";
+}
+
+void SettingsEditsTest::aRefusedFlagPutsTheBoxBack()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, write);
+
+    WindowFixture fixture;
+    fixture.fake().setValue(QStringLiteral("TitleShown"), 1);
+    QVERIFY(fixture.open());
+    if (box == u"ShowFrame")
+        fixture.click("ShowTitle");
+    auto *checkBox = fixture.control<QCheckBox>(qPrintable(box));
+    auto *showFrame = fixture.control<QCheckBox>("ShowFrame");
+    const bool checked = checkBox->isChecked();
+    const bool frameEnabled = showFrame->isEnabled();
+
+    fixture.fake().failOn(write, -7, QStringLiteral("setting is locked"));
+    {
+        MessageBoxCatcher catcher;
+        fixture.click(qPrintable(box));
+        QCOMPARE(catcher.messages.size(), 1);
+        QVERIFY(catcher.messages[0].text.contains(u"setting is locked"));
+        QVERIFY(catcher.messages[0].text.contains(u"-7"));
+    }
+    QCOMPARE(checkBox->isChecked(), checked);
+    QCOMPARE(showFrame->isEnabled(), frameEnabled);
+
+    // The window goes on: once the controller takes the value, the same click writes it.
+    fixture.fake().clearFailures();
+    fixture.fake().clearCalls();
+    fixture.click(qPrintable(box));
+    QCOMPARE(checkBox->isChecked(), !checked);
+    QCOMPARE(fixture.fake().calls(), QStringList(QStringLiteral("%1(%2)").arg(write).arg(checked ? 0 : 1)));
+}
+
+void SettingsEditsTest::typedDigitsAreWrittenAsTheyCome_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("write");
+    QTest::newRow("BorderSizeX") << "BorderSizeX" << "SetBorderX";
+    QTest::newRow("BorderSizeY") << "BorderSizeY" << "SetBorderY";
+    QTest::newRow("WindowPosX") << "WindowPosX" << "SetWindowX";
+    QTest::newRow("WindowPosY") << "WindowPosY" << "SetWindowY";
+}
+
+void SettingsEditsTest::typedDigitsAreWrittenAsTheyCome()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, write);
+
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    auto *edit = fixture.control<QLineEdit>(qPrintable(field));
+    fixture.fake().clearCalls();
+
+    clearAsUser(edit);
+    QCOMPARE(fixture.fake().calls(), QStringList());  // a cleared field writes nothing
+    QVERIFY(!isMarked(edit));
+    QTest::keyClicks(edit, QStringLiteral("120"));
+    QCOMPARE(fixture.fake().calls(), QStringList({write + "(1)", write + "(12)", write + "(120)"}));
+}
+
+void SettingsEditsTest::fractionsAreWrittenRoundedHalvesToEven()
+{
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    auto *edit = fixture.control<QLineEdit>("BorderSizeX");
+    clearAsUser(edit);
+    QTest::keyClicks(edit, QStringLiteral("-2.5"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, QStringLiteral("6"));
+    // The lone "-" writes nothing; "-2", "-2.", "-2.5" and "-2." again are all -2; "-2.6" is -3.
+    QCOMPARE(fixture.fake().calls(QStringList{"SetBorderX"}),
+             QStringList({"SetBorderX(-2)", "SetBorderX(-2)", "SetBorderX(-2)", "SetBorderX(-2)", "SetBorderX(-3)"}));
+}
+
+void SettingsEditsTest::theLocalesDecimalSeparatorIsTaken()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    auto *edit = fixture.control<QLineEdit>("WindowPosX");
+    clearAsUser(edit);
+    QTest::keyClicks(edit, QStringLiteral("3,5"));
+    const bool marked = isMarked(edit);
+    const QStringList calls = fixture.fake().calls(QStringList{"SetWindowX"});
+    QLocale::setDefault(before);
+    QVERIFY(!marked);
+    QCOMPARE(calls, QStringList({"SetWindowX(3)", "SetWindowX(3)", "SetWindowX(4)"}));
+}
+
+void SettingsEditsTest::textThatIsNoNumberIsMarkedUntilMended_data()
+{
+    QTest::addColumn<QString>("typed");       // typed into the cleared field
+    QTest::addColumn<QStringList>("written");  // what that wrote
+    QTest::addColumn<int>("backspaces");       // then removed from its end
+    QTest::addColumn<QString>("mending");      // then typed
+    QTest::addColumn<QString>("mended");       // the write of the mended text
+
+    QTest::newRow("letter") << "1x" << QStringList{"SetWindowY(1)"} << 1 << "5" << "SetWindowY(15)";
+    QTest::newRow("lone minus") << "-" << QStringList{} << 0 << "4" << "SetWindowY(-4)";
+    QTest::newRow("over the top") << "40000"
+                                  << QStringList{"SetWindowY(4)", "SetWindowY(40)", "SetWindowY(400)", "SetWindowY(4000)"}
+                                  << 2 << "1" << "SetWindowY(4001)";
+    QTest::newRow("below the bottom") << "-32769" << QStringList{"SetWindowY(-3)", "SetWindowY(-32)", "SetWindowY(-327)", "SetWindowY(-3276)"}
+                                      << 1 << "8" << "SetWindowY(-32768)";
+    QTest::newRow("exponent") << "1e" << QStringList{"SetWindowY(1)"} << 1 << "0" << "SetWindowY(10)";
+}
+
+void SettingsEditsTest::textThatIsNoNumberIsMarkedUntilMended()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, written);
+    QFETCH(int, backspaces);
+    QFETCH(QString, mending);
+    QFETCH(QString, mended);
+
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    auto *edit = fixture.control<QLineEdit>("WindowPosY");
+    MessageBoxCatcher catcher;  // there must be none: the mark is the only sign
+    clearAsUser(edit);
+    fixture.fake().clearCalls();
+
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(fixture.fake().calls(), written);
+    QVERIFY(isMarked(edit));
+    QVERIFY(edit->toolTip().contains(u"-32768 to 32767"));
+    QVERIFY(!edit->styleSheet().isEmpty());
+
+    fixture.fake().clearCalls();
+    for (int i = 0; i < backspaces; ++i)
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, mending);
+    QVERIFY(!isMarked(edit));
+    QVERIFY(edit->toolTip().isEmpty());
+    QVERIFY(edit->styleSheet().isEmpty());
+    QCOMPARE(fixture.fake().calls().last(), mended);
+    QCOMPARE(catcher.messages.size(), 0);
+}
+
+void SettingsEditsTest::aRefreshClearsAMarkAndWritesNothingBack()
+{
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    auto *edit = fixture.control<QLineEdit>("BorderSizeY");
+    QTest::keyClicks(edit, QStringLiteral("z"));
+    QVERIFY(isMarked(edit));
+
+    fixture.fake().setValue(QStringLiteral("BorderY"), 9);
+    fixture.fake().clearCalls();
+    fixture.click("Options");
+    QCOMPARE(edit->text(), QStringLiteral("9"));
+    QVERIFY(!isMarked(edit));
+    for (const QString &call : fixture.fake().calls())
+        QVERIFY2(!call.startsWith(u"Set"), qPrintable(call));
+}
+
+void SettingsEditsTest::aRefusedNumberIsShownAndTheWindowGoesOn()
+{
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    auto *edit = fixture.control<QLineEdit>("BorderSizeX");
+    clearAsUser(edit);
+    fixture.fake().failOn(QStringLiteral("SetBorderX"), 42, QStringLiteral("border too wide"));
+    {
+        MessageBoxCatcher catcher;
+        QTest::keyClicks(edit, QStringLiteral("7"));
+        QCOMPARE(catcher.messages.size(), 1);
+        QVERIFY(catcher.messages[0].text.contains(u"border too wide"));
+        QVERIFY(catcher.messages[0].text.contains(u"42"));
+    }
+    QCOMPARE(edit->text(), QStringLiteral("7"));  // what the user typed is not thrown away
+
+    fixture.fake().clearFailures();
+    fixture.fake().clearCalls();
+    QTest::keyClicks(edit, QStringLiteral("0"));
+    QCOMPARE(fixture.fake().calls(), QStringList("SetBorderX(70)"));
+}
+
+QTEST_MAIN(SettingsEditsTest)
+#include "test_settings_edits.moc"

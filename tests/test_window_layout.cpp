@@ -1,0 +1,180 @@
+// The window as it is laid out: every control's kind, caption, place and initial state.
+#include "WindowFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+class WindowLayoutTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controlsMatchTheTable_data();
+    void controlsMatchTheTable();
+    void everyControlHasAnAccessibleName();
+    void windowHasItsCaptionSizeAndFrame();
+    void resizingMovesNoControl();
+    void numericFieldsAreFilledBeforeTheWindowShows();
+};
+
+namespace {
+
+QString captionOf(const QWidget *widget)
+{
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return button->text();
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
+    if (const auto *field = qobject_cast<const QLineEdit *>(widget))
+        return field->text();
+    return QString();
+}
+
+}  // namespace
+
+void WindowLayoutTest::controlsMatchTheTable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("checked");  // -1 for controls that are not check boxes
+
+    const auto row = [](const char *name, const char *kind, const char *caption, QRect geometry,
+                        bool enabled = true, int checked = -1) {
+        QTest::newRow(name) << kind << caption << geometry << enabled << checked;
+    };
+    row("GameNames", "QComboBox", "", {8, 8, 73, 21});
+    row("StartButton", "QPushButton", "Start", {88, 8, 65, 25});
+    row("StopButton", "QPushButton", "Stop", {160, 8, 65, 25});
+    row("PauseButton", "QPushButton", "Pause", {232, 8, 65, 25});
+    row("ResumeButton", "QPushButton", "Resume", {304, 8, 65, 25});
+    row("SolenoidList", "QListView", "", {8, 40, 361, 95});
+    row("EscapeButton", "QPushButton", "Escape", {47, 144, 65, 25});
+    row("DownButton", "QPushButton", "Down", {119, 144, 65, 25});
+    row("UpButton", "QPushButton", "Up", {191, 144, 65, 25});
+    row("EnterButton", "QPushButton", "Enter", {263, 144, 65, 25});
+    row("ROMLabel", "QLabel", "ROMs", {7, 176, 49, 17});
+    row("RomDirs", "QLineEdit", "", {63, 176, 225, 19}, false);
+    row("Pathes", "QPushButton", "Pathes", {296, 176, 73, 25});
+    row("CfgLabel", "QLabel", "Cfg", {7, 200, 49, 17});
+    row("CfgDir", "QLineEdit", "", {63, 200, 225, 19}, false);
+    row("NVRamLabel", "QLabel", "NVRAM", {7, 224, 49, 17});
+    row("NVRamDir", "QLineEdit", "", {63, 224, 225, 19}, false);
+    row("SampleLabel", "QLabel", "Samples", {7, 248, 49, 17});
+    row("SampleDirs", "QLineEdit", "", {63, 248, 225, 19}, false);
+    row("Label5", "QLabel", "Images", {8, 272, 49, 17});
+    row("ImgDir", "QLineEdit", "", {64, 272, 225, 19}, false);
+    row("EnableKeyboard", "QCheckBox", "Enable Keyboard", {8, 304, 121, 17}, true, 0);
+    row("ShowTitle", "QCheckBox", "Show Title", {8, 320, 121, 17}, true, 0);
+    row("ShowFrame", "QCheckBox", "Show Frame", {136, 320, 89, 17}, false, 1);
+    row("ShowDMDOnly", "QCheckBox", "Show DMD Only", {8, 336, 121, 17}, true, 0);
+    row("DoubleSize", "QCheckBox", "Double Size", {8, 352, 121, 17}, true, 0);
+    row("MechNo", "QLineEdit", "0", {280, 304, 33, 19});
+    row("MechResult", "QLabel", "", {320, 304, 41, 17});
+    row("GetMech", "QPushButton", "GetMech", {280, 328, 81, 25});
+    row("Label1", "QLabel", "Border Size X", {8, 376, 73, 17});
+    row("BorderSizeX", "QLineEdit", "Text1", {88, 376, 65, 19});
+    row("Label3", "QLabel", "Window Pos X", {200, 376, 73, 17});
+    row("WindowPosX", "QLineEdit", "Text1", {280, 376, 65, 19});
+    row("Label2", "QLabel", "Border Size Y", {8, 400, 73, 17});
+    row("BorderSizeY", "QLineEdit", "Text1", {88, 400, 65, 19});
+    row("Label4", "QLabel", "Window Pos Y", {200, 400, 73, 17});
+    row("WindowPosY", "QLineEdit", "Text1", {280, 400, 65, 19});
+    row("HandleMech", "QLineEdit", "0", {88, 424, 33, 19});
+    row("CheckRoms", "QPushButton", "Check ROMS", {96, 448, 81, 25});
+    row("Options", "QPushButton", "Options", {184, 448, 89, 25});
+    row("About", "QPushButton", "About", {280, 448, 81, 25});
+}
+
+// The window as laid out, before start-up has talked to any controller.
+void WindowLayoutTest::controlsMatchTheTable()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, caption);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, enabled);
+    QFETCH(int, checked);
+
+    ControllerFacility facility;
+    KaleidonTest window(facility);
+    auto *control = window.findChild<QWidget *>(QLatin1String(QTest::currentDataTag()));
+    QVERIFY(control);
+    QVERIFY2(control->inherits(kind.toLatin1()), control->metaObject()->className());
+    QCOMPARE(control->parentWidget(), &window);
+    QCOMPARE(captionOf(control), caption);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->isEnabled(), enabled);
+    if (checked >= 0)
+        QCOMPARE(qobject_cast<QCheckBox *>(control)->isChecked(), checked == 1);
+    if (auto *field = qobject_cast<QLineEdit *>(control); field && !enabled)
+        QCOMPARE(field->focusPolicy(), Qt::NoFocus);
+}
+
+void WindowLayoutTest::everyControlHasAnAccessibleName()
+{
+    ControllerFacility facility;
+    KaleidonTest window(facility);
+    const QList<QWidget *> controls = window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    QVERIFY(controls.size() >= 42);
+    for (const QWidget *control : controls)
+        QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+    // A text box is known by the caption of the label beside it.
+    QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("BorderSizeX"))->accessibleName(), u"Border Size X");
+    QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("RomDirs"))->accessibleName(), u"ROMs");
+    QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("HandleMech"))->accessibleName(), u"HandleMech");
+}
+
+void WindowLayoutTest::windowHasItsCaptionSizeAndFrame()
+{
+    WindowFixture bench;
+    QVERIFY(bench.open());
+    KaleidonTest &window = bench.window();
+    QCOMPARE(window.objectName(), u"KaleidonTest");
+    QCOMPARE(window.windowTitle(), u"Kaleidon Test");
+    QCOMPARE(window.size(), QSize(376, 476));
+    QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window.minimumSize() != window.maximumSize());  // the frame stays sizable
+    QVERIFY(bench.control<QPushButton>("ResumeButton")->isDefault());
+    QVERIFY(!bench.control<QComboBox>("GameNames")->isEditable());
+    // The label beside HandleMech sizes itself to its caption.
+    auto *label6 = bench.control<QLabel>("Label6");
+    QCOMPARE(label6->text(), u"HandleMech");
+    QCOMPARE(label6->pos(), QPoint(8, 424));
+    QCOMPARE(label6->size(), label6->sizeHint());
+}
+
+void WindowLayoutTest::resizingMovesNoControl()
+{
+    WindowFixture bench;
+    QVERIFY(bench.open());
+    bench.window().resize(600, 700);
+    QTRY_COMPARE(bench.window().size(), QSize(600, 700));
+    QCOMPARE(bench.control<QWidget>("About")->geometry(), QRect(280, 448, 81, 25));
+    QCOMPARE(bench.control<QWidget>("SolenoidList")->geometry(), QRect(8, 40, 361, 95));
+}
+
+void WindowLayoutTest::numericFieldsAreFilledBeforeTheWindowShows()
+{
+    WindowFixture bench;
+    bench.fake().setValue(QStringLiteral("BorderX"), -7);
+    bench.fake().setValue(QStringLiteral("WindowY"), 1234567);
+    QVERIFY(bench.open());
+    QCOMPARE(bench.control<QLineEdit>("BorderSizeX")->text(), u"-7");
+    QCOMPARE(bench.control<QLineEdit>("BorderSizeY")->text(), u"2");
+    QCOMPARE(bench.control<QLineEdit>("WindowPosX")->text(), u"30");
+    QCOMPARE(bench.control<QLineEdit>("WindowPosY")->text(), u"1234567");
+    QCOMPARE(bench.control<QLineEdit>("RomDirs")->text(), u"/roms");
+    QCOMPARE(bench.control<QLineEdit>("CfgDir")->text(), u"/cfg");
+    QCOMPARE(bench.control<QLineEdit>("NVRamDir")->text(), u"/nvram");
+    QCOMPARE(bench.control<QLineEdit>("SampleDirs")->text(), u"/samples");
+    QCOMPARE(bench.control<QLineEdit>("ImgDir")->text(), u"/images");
+}
+
+QTEST_MAIN(WindowLayoutTest)
+#include "test_window_layout.moc"

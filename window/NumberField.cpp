@@ -1,0 +1,35 @@
+#include "NumberField.h"
+
+#include <QLineEdit>
+
+namespace {
+
+// Explicit colours for text and background, so the mark stays readable under a dark palette.
+const QString unacceptableStyle =
+    QStringLiteral("QLineEdit { border: 1px solid #c00000; background: #ffd8d8; color: #000000; }");
+
+void showAcceptance(QLineEdit *field, bool acceptable, WholeNumberRange range)
+{
+    if (field->property(acceptableProperty) == QVariant(acceptable))
+        return;  // re-polishing a style sheet on every keystroke is needless work
+    field->setProperty(acceptableProperty, acceptable);
+    const QString hint =
+        acceptable ? QString() : QStringLiteral("Not accepted, so not written.\n%1").arg(wholeNumberHint(range));
+    field->setStyleSheet(acceptable ? QString() : unacceptableStyle);
+    field->setToolTip(hint);
+    field->setAccessibleDescription(hint);
+}
+
+void updateAcceptance(QLineEdit *field, WholeNumberRange range)
+{
+    const QString text = field->text();
+    showAcceptance(field, text.isEmpty() || readWholeNumber(text, range).has_value(), range);
+}
+
+}  // namespace
+
+void markUnacceptableNumbers(QLineEdit *field, WholeNumberRange range)
+{
+    QObject::connect(field, &QLineEdit::textChanged, field, [field, range] { updateAcceptance(field, range); });
+    updateAcceptance(field, range);
+}

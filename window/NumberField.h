@@ -1,0 +1,15 @@
+// A text box that takes a whole number shows, on itself, when its text is not one it accepts.
+#pragma once
+
+#include "NumberText.h"
+
+class QLineEdit;
+
+// The dynamic property that says whether the field's text is accepted: false while it is marked.
+inline constexpr char acceptableProperty[] = "acceptable";
+
+// Keeps field's mark up to date with every change of its text, typed or set: text that is not a
+// whole number within range gets a red frame and a tooltip that says what is accepted, and loses
+// them as soon as it is a valid number again. An empty field is not marked: it is simply not yet
+// filled in.
+void markUnacceptableNumbers(QLineEdit *field, WholeNumberRange range);
