@@ -1,16 +1,15 @@
 // Picking a game and starting it as a user does, for tests that need a running game.
 #pragma once
 
-#include "WindowFixture.h"
-
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 
-// Picks a game in GameNames with the keyboard (each Up or Down is the user's pick).
-inline bool pickGame(WindowFixture &fixture, const QString &name)
+// Picks a game in the window's GameNames with the keyboard (each Up or Down is the user's pick).
+inline bool pickGame(QWidget &window, const QString &name)
 {
-    auto *games = fixture.control<QComboBox>("GameNames");
-    const int wanted = games->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    auto *games = window.findChild<QComboBox *>(QStringLiteral("GameNames"));
+    const int wanted = games ? games->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) : -1;
     if (wanted < 0)
         return false;
     games->setFocus();
@@ -20,10 +19,10 @@ inline bool pickGame(WindowFixture &fixture, const QString &name)
 }
 
 // Picks the fake's first game and clicks Start; true when the game runs.
-inline bool startGame(WindowFixture &fixture)
+inline bool startGame(QWidget &window)
 {
-    if (!pickGame(fixture, QStringLiteral("Alpha")))
+    if (!pickGame(window, QStringLiteral("Alpha")))
         return false;
-    fixture.click("StartButton");
-    return fixture.control<QPushButton>("StopButton")->isEnabled();
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("StartButton")), Qt::LeftButton);
+    return window.findChild<QPushButton *>(QStringLiteral("StopButton"))->isEnabled();
 }

@@ -18,7 +18,7 @@ struct RunningCabinet
 
     bool open()
     {
-        if (!fixture.open() || !startGame(fixture))
+        if (!fixture.open() || !startGame(fixture.window()))
             return false;
         fixture.fake().clearCalls();
         return true;

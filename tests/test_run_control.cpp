@@ -84,9 +84,9 @@ void RunControlTest::buttonStatesFollowTheRun()
     MessageBoxCatcher catcher;
     for (const QString &step : steps) {
         if (step == u"pick") {
-            QVERIFY(pickGame(fixture, QStringLiteral("Alpha")));
+            QVERIFY(pickGame(fixture.window(), QStringLiteral("Alpha")));
         } else if (step == u"default") {
-            QVERIFY(pickGame(fixture, QStringLiteral("<Default>")));
+            QVERIFY(pickGame(fixture.window(), QStringLiteral("<Default>")));
         } else if (step.startsWith(u"fail:")) {
             fixture.fake().failOn(step.mid(5), 7, QStringLiteral("refused"));
         } else if (step == u"state") {
@@ -123,7 +123,7 @@ void RunControlTest::startWritesInfoLineAndMechanicsFirst()
 
     WindowFixture fixture;
     QVERIFY(fixture.open());
-    QVERIFY(pickGame(fixture, QStringLiteral("Alpha")));
+    QVERIFY(pickGame(fixture.window(), QStringLiteral("Alpha")));
     fixture.control<QLineEdit>("HandleMech")->setText(handleMech);
     if (startFails)
         fixture.fake().failOn(QStringLiteral("StartEmulation"), 1, QStringLiteral("no ROM"));
@@ -142,7 +142,7 @@ void RunControlTest::failedStartShowsTheDescriptionAndMayBeRetried()
 {
     WindowFixture fixture;
     QVERIFY(fixture.open());
-    QVERIFY(pickGame(fixture, QStringLiteral("Alpha")));
+    QVERIFY(pickGame(fixture.window(), QStringLiteral("Alpha")));
     fixture.fake().failOn(QStringLiteral("StartEmulation"), 42, QStringLiteral("The ROM set is missing."));
     MessageBoxCatcher catcher;
     fixture.click("StartButton");
@@ -163,7 +163,7 @@ void RunControlTest::failedStartWithoutDescriptionShowsCodeAndSentence()
 {
     WindowFixture fixture;
     QVERIFY(fixture.open());
-    QVERIFY(pickGame(fixture, QStringLiteral("Alpha")));
+    QVERIFY(pickGame(fixture.window(), QStringLiteral("Alpha")));
     fixture.fake().failOn(QStringLiteral("StartEmulation"), -2147467259, QString());
     MessageBoxCatcher catcher;
     fixture.click("StartButton");
@@ -190,7 +190,7 @@ void RunControlTest::startWithAMechanicsValueThatIsNoWholeNumberStartsNothing()
 
     WindowFixture fixture;
     QVERIFY(fixture.open());
-    QVERIFY(pickGame(fixture, QStringLiteral("Alpha")));
+    QVERIFY(pickGame(fixture.window(), QStringLiteral("Alpha")));
     fixture.control<QLineEdit>("HandleMech")->setText(handleMech);
     fixture.fake().clearCalls();
     MessageBoxCatcher catcher;
@@ -225,7 +225,7 @@ void RunControlTest::failedCallShowsCodeAndDescription()
 
     WindowFixture fixture;
     QVERIFY(fixture.open());
-    QVERIFY(startGame(fixture));
+    QVERIFY(startGame(fixture.window()));
     for (const QString &step : before)
         fixture.click(step.toLatin1().constData());
     const QString statesBefore = buttonStates(fixture);
@@ -251,7 +251,7 @@ void RunControlTest::stopWhilePausedSendsNoPausedValue()
 {
     WindowFixture fixture;
     QVERIFY(fixture.open());
-    QVERIFY(startGame(fixture));
+    QVERIFY(startGame(fixture.window()));
     fixture.click("PauseButton");
     fixture.fake().clearCalls();
     fixture.click("StopButton");
@@ -264,7 +264,7 @@ void RunControlTest::enterResumesAPausedGame()
 {
     WindowFixture fixture;
     QVERIFY(fixture.open());
-    QVERIFY(startGame(fixture));
+    QVERIFY(startGame(fixture.window()));
     fixture.click("PauseButton");
     auto *log = fixture.control<QWidget>("SolenoidList");
     log->setFocus();  // not a push button, so Enter goes to the default button

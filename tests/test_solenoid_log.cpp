@@ -41,22 +41,24 @@ std::thread emitFromAnotherThread(FakeController &fake, int count)
     });
 }
 
-// A controller whose emulation thread raises events from creation until it is destroyed, and
-// joins that thread in its destructor, as a real controller does.
+// A controller whose emulation thread, once started, raises events until the controller is
+// destroyed, and joins that thread in its destructor, as a real controller does.
 class EmittingController : public FakeController
 {
 public:
-    EmittingController()
-        : emulation_([this] {
-              for (qint32 i = 0; !stop_; ++i)
-                  emitSolenoid(i, 1);
-          })
-    {
-    }
     ~EmittingController() override
     {
         stop_ = true;
-        emulation_.join();
+        if (emulation_.joinable())
+            emulation_.join();
+    }
+    void StartEmulation(qint32 first, qint32 second) override
+    {
+        FakeController::StartEmulation(first, second);
+        emulation_ = std::thread([this] {
+            for (qint32 i = 0; !stop_; ++i)
+                emitSolenoid(i, 1);
+        });
     }
 
 private:
@@ -163,7 +165,7 @@ void SolenoidLogTest::newestLineInViewAndNoneSelectedAfterEveryEvent()
 
 void SolenoidLogTest::stateChangeChangesNothing()
 {
-    QVERIFY(startGame(*fixture_));
+    QVERIFY(startGame(fixture_->window()));
     const QStringList callsBefore = fixture_->fake().calls();
     for (qint32 state : {0, 1, 2, -1})
         fixture_->fake().emitStateChange(state);
@@ -182,6 +184,7 @@ void SolenoidLogTest::windowGoesWhileTheControllerStillEmits()
         auto window = std::make_unique<KaleidonTest>(facility);
         QVERIFY(window->load());
         window->show();
+        QVERIFY(startGame(*window));
         const QAbstractItemModel *log = window->findChild<QListView *>("SolenoidList")->model();
         QTRY_VERIFY(log->rowCount() > 1000);
         if (closeFirst) {
