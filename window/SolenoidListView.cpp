@@ -198,12 +198,14 @@ void SolenoidListView::updateGeometries()
 
 void SolenoidListView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
+    // Past QListView, which would lay every row out again.
     QAbstractItemView::rowsInserted(parent, start, end);
     updateGeometries();
     if (start <= topRow() + fullRows())
         viewport()->update();
 }
 
+// QListView's own notices ask its per-row layout for the row; here the row is the row.
 void SolenoidListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     if (current.isValid() && hasFocus())
@@ -265,6 +267,7 @@ void SolenoidListView::paintEvent(QPaintEvent *event)
 
 void SolenoidListView::resizeEvent(QResizeEvent *event)
 {
+    // Past QListView, whose resize handling would schedule its own per-row layout.
     QAbstractItemView::resizeEvent(event);
 }
 
