@@ -30,7 +30,7 @@ void KaleidonTest::StartButton_Click()
     controller().SetInfoLine(QStringLiteral("Just a text"));
     const std::optional<qint32> mechanics = readWholeNumber(HandleMech->text(), int32Range);
     if (!mechanics) {
-        showMessage(this, QStringLiteral("HandleMech must be a whole number. %1").arg(wholeNumberHint(int32Range)));
+        showMessage(this, QStringLiteral("HandleMech must be a whole number.\n%1").arg(wholeNumberHint(int32Range)));
         return;
     }
     controller().SetMechanicsHandling(*mechanics);
