@@ -1,80 +1,201 @@
 #include "SimulatedController.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include "AboutDialog.h"
+#include "DisplayWindow.h"
+#include "OptionsDialog.h"
+#include "PathsDialog.h"
+#include "RomCheck.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QStringList>
 
 namespace {
 
-const QStringList catalogue = {
-    QStringLiteral("Comet Run"), QStringLiteral("harbor lights"), QStringLiteral("Iron Orchard"),
-    QStringLiteral("Night Ferry"),
-};
-
-QString dataDir(const QString &leaf)
+std::unique_ptr<Clock> makeClock(bool manual)
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("kaleidon-simulator/") + leaf);
+    if (manual)
+        return std::make_unique<ManualClock>();
+    return std::make_unique<SteadyClock>();
 }
 
 }  // namespace
 
-SimulatedController::SimulatedController()
-    : romPath_(dataDir(QStringLiteral("roms"))), nvramPath_(dataDir(QStringLiteral("nvram"))),
-      samplePath_(dataDir(QStringLiteral("samples"))), configPath_(dataDir(QStringLiteral("cfg"))),
-      imagePath_(dataDir(QStringLiteral("images")))
+SimulatedController::SimulatedController(SimulatorOptions options)
+    : options_(std::move(options)), clock_(makeClock(options_.manualTime)),
+      manualClock_(dynamic_cast<ManualClock *>(clock_.get())), store_(options_.settingsFile),
+      settings_(store_.load()), emulation_(*clock_, switches_, emulationEvents())
 {
 }
 
-SimulatedController::~SimulatedController() = default;
+SimulatedController::~SimulatedController()
+{
+    // The thread emits this object's signals: it must be gone before the object is.
+    emulation_.stop();
+}
+
+EmulationThread::Events SimulatedController::emulationEvents()
+{
+    return {
+        [this](qint32 state) { emit OnStateChange(state); },
+        [this](qint32 number, qint32 active) { emit OnSolenoid(number, active); },
+        [this] { requestDisplayUpdate(); },
+    };
+}
+
+void SimulatedController::advanceTime(qint64 ms)
+{
+    if (!manualClock_) {
+        qWarning("SimulatedController::advanceTime: only a simulator with manual time can be advanced");
+        return;
+    }
+    manualClock_->advance(ms);
+    emulation_.catchUp();
+}
+
+const Game &SimulatedController::selectedGame() const
+{
+    if (!selected_)
+        throw ControllerError(NoGameSelected, QStringLiteral("No game is selected: pick a game first."));
+    return *selected_;
+}
 
 void SimulatedController::StartEmulation(qint32, qint32)
 {
-    if (selectedGame_.isEmpty())
-        throw ControllerError(1, QStringLiteral("No game is selected."));
-    running_ = true;
-    emit OnStateChange(1);
+    if (running_)
+        throw ControllerError(AlreadyRunning, QStringLiteral("%1 is already running.").arg(running_->name));
+    const Game &game = selectedGame();
+    if (const QString failure = romSetFailure(game); !failure.isEmpty())
+        throw ControllerError(DamagedRomSet, failure);
+
+    running_ = &game;
+    paused_ = false;
+    if (!display_) {
+        display_ = std::make_unique<DisplayWindow>([this](qint32 number, qint32 state) { SetSwitch(number, state); });
+        display_->applySettings(settings_);
+    }
+    updateDisplay();
+    display_->show();
+    emulation_.start(game, options_.seed.value_or(QRandomGenerator::global()->generate()),
+                     settings_.mechanicsHandling);
 }
 
 void SimulatedController::StopEmulation()
 {
-    if (!running_)
-        return;
-    running_ = false;
-    emit OnStateChange(0);
+    emulation_.stop();
+    running_ = nullptr;
+    paused_ = false;
+    if (display_)
+        display_->hide();
 }
 
-void SimulatedController::ShowOptionsDialog(qint32) {}
-void SimulatedController::ShowAboutDialog(qint32) {}
-void SimulatedController::ShowPathsDialog(qint32) {}
+void SimulatedController::SetPaused(qint32 paused)
+{
+    paused_ = paused != 0;
+    emulation_.setPaused(paused_);
+    requestDisplayUpdate();
+}
+
+void SimulatedController::ShowOptionsDialog(qint32)
+{
+    OptionsDialog dialog(settings_, QApplication::activeWindow());
+    if (dialog.exec() == QDialog::Accepted)
+        replaceSettings(dialog.settings());
+}
+
+void SimulatedController::ShowPathsDialog(qint32)
+{
+    PathsDialog dialog(settings_, QApplication::activeWindow());
+    if (dialog.exec() == QDialog::Accepted)
+        replaceSettings(dialog.settings());
+}
+
+void SimulatedController::ShowAboutDialog(qint32)
+{
+    AboutDialog dialog(selected_, QApplication::activeWindow());
+    dialog.exec();
+}
 
 qint32 SimulatedController::GetSwitch(qint32 number)
 {
-    return switches_.value(number);
+    return switches_.state(number);
 }
 
 void SimulatedController::SetSwitch(qint32 number, qint32 state)
 {
-    switches_.insert(number, state);
+    switches_.set(number, state);
+    requestDisplayUpdate();
 }
 
 void SimulatedController::SetSelectedGame(const QString &name)
 {
-    if (!name.isEmpty() && !catalogue.contains(name))
-        throw ControllerError(2, QStringLiteral("The game \"%1\" is not in the catalogue.").arg(name));
-    selectedGame_ = name;
+    if (name.isEmpty()) {
+        selected_ = nullptr;
+        return;
+    }
+    const Game *game = findGame(name);
+    if (!game)
+        throw ControllerError(UnknownGame, QStringLiteral("There is no game called \"%1\".").arg(name));
+    selected_ = game;
 }
 
-QVariant SimulatedController::GameList(const QString &)
+QVariant SimulatedController::GameList(const QString &filter)
 {
-    return catalogue;
+    QStringList names = catalogueNames();
+    if (!filter.isEmpty())
+        names = names.filter(filter, Qt::CaseInsensitive);
+    return names;
 }
 
 qint32 SimulatedController::CheckRomSet(qint32, qint32)
 {
-    return -1;
+    const qsizetype damaged = damagedRomFiles(selectedGame()).size();
+    return damaged == 0 ? -1 : static_cast<qint32>(damaged);
 }
 
-qint32 SimulatedController::MechValue(qint32)
+void SimulatedController::SetInfoLine(const QString &text)
 {
-    return 0;
+    infoLine_ = text;
+    requestDisplayUpdate();
+}
+
+qint32 SimulatedController::MechValue(qint32 number)
+{
+    const MachineView view = emulation_.view();
+    switch (number) {
+    case 0:
+        return view.mechanismPosition;
+    case 1:
+        return view.mechanismCycles;
+    default:
+        throw ControllerError(NoSuchMechanismValue,
+                              QStringLiteral("There is no mechanics value %1: 0 is the mechanism's position "
+                                             "and 1 the number of its full cycles.").arg(number));
+    }
+}
+
+void SimulatedController::replaceSettings(const SimulatorSettings &settings)
+{
+    if (settings == settings_)
+        return;
+    settings_ = settings;
+    store_.save(settings_);
+    emulation_.setMechanicsMode(settings_.mechanicsHandling);
+    if (display_)
+        display_->applySettings(settings_);
+}
+
+void SimulatedController::requestDisplayUpdate()
+{
+    // One update waits at a time, however many ticks ask for one meanwhile.
+    if (!displayUpdatePending_.exchange(true))
+        QMetaObject::invokeMethod(this, &SimulatedController::updateDisplay, Qt::QueuedConnection);
+}
+
+void SimulatedController::updateDisplay()
+{
+    displayUpdatePending_ = false;
+    if (!display_ || !running_)
+        return;
+    display_->setContent({running_->name, infoLine_, paused_, emulation_.view(), switches_.closedSwitches()});
 }

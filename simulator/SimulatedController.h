@@ -1,18 +1,62 @@
-// The bench's built-in controller: a small simulated machine.
+// The bench's built-in controller: a small simulated machine, and the reference for anyone
+// writing a controller plugin of their own.
+//
+// Threads: every member is called on the window's thread. While a game runs, an
+// EmulationThread ticks the machine and emits OnSolenoid and OnStateChange from that thread;
+// the switch table is shared with it under a lock. The display window belongs to the window's
+// thread: the emulation thread only asks, through a queued call, for it to be brought up to
+// date, and that call reads the machine's latest view under the emulation thread's lock.
 #pragma once
 
+#include "Catalogue.h"
+#include "Clock.h"
 #include "Controller.h"
+#include "EmulationThread.h"
+#include "SettingsStore.h"
+#include "SimulatorSettings.h"
+#include "SwitchTable.h"
 
-#include <QHash>
-#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class DisplayWindow;
+
+// How a simulator is made. The plugin uses the defaults; tests ask for manual time and a seed.
+struct SimulatorOptions
+{
+    // Machine time follows the wall clock, unless manualTime: then it stands still until
+    // advanceTime() moves it, and tests need never wait.
+    bool manualTime = false;
+    // The seed of the machine's randomness (how much a coil scores); a new one each run when unset.
+    std::optional<quint32> seed;
+    // The settings file; the user's own when empty.
+    QString settingsFile;
+};
+
+// The failure codes the simulator reports in ControllerError::code().
+enum SimulatorError : qint32 {
+    NoGameSelected = 1,
+    UnknownGame = 2,
+    AlreadyRunning = 3,
+    DamagedRomSet = 4,
+    NoSuchMechanismValue = 5,
+};
 
 class SimulatedController : public Controller
 {
     Q_OBJECT
 
 public:
-    SimulatedController();
+    explicit SimulatedController(SimulatorOptions options = {});
+    // Stops a game that still runs, joins its thread and closes the display.
     ~SimulatedController() override;
+
+    // With manual time only: moves the clock on by ms and returns when the machine has run
+    // up to it and emitted every event of that time.
+    void advanceTime(qint64 ms);
+    // The display window, once a game has been started; for tests.
+    DisplayWindow *displayWindow() const { return display_.get(); }
 
     void StartEmulation(qint32 first, qint32 second) override;
     void StopEmulation() override;
@@ -20,46 +64,65 @@ public:
     void ShowAboutDialog(qint32 argument) override;
     qint32 GetSwitch(qint32 number) override;
     void SetSwitch(qint32 number, qint32 state) override;
-    QString RomPath() const override { return romPath_; }
-    QString NvramPath() const override { return nvramPath_; }
-    QString SamplePath() const override { return samplePath_; }
-    QString ConfigPath() const override { return configPath_; }
-    qint32 ButtonNumbering() const override { return buttonNumbering_; }
+    QString RomPath() const override { return settings_.romPath; }
+    QString NvramPath() const override { return settings_.nvramPath; }
+    QString SamplePath() const override { return settings_.samplePath; }
+    QString ConfigPath() const override { return settings_.configPath; }
+    qint32 ButtonNumbering() const override { return settings_.buttonNumbering; }
     void SetSelectedGame(const QString &name) override;
-    qint32 KeyboardEnabled() const override { return keyboardEnabled_; }
-    void SetKeyboardEnabled(qint32 enabled) override { keyboardEnabled_ = enabled; }
-    qint32 TitleShown() const override { return titleShown_; }
-    void SetTitleShown(qint32 shown) override { titleShown_ = shown; }
-    void SetPaused(qint32 paused) override { paused_ = paused; }
+    qint32 KeyboardEnabled() const override { return settings_.keyboardEnabled; }
+    void SetKeyboardEnabled(qint32 enabled) override { change(&SimulatorSettings::keyboardEnabled, enabled != 0); }
+    qint32 TitleShown() const override { return settings_.titleShown; }
+    void SetTitleShown(qint32 shown) override { change(&SimulatorSettings::titleShown, shown != 0); }
+    void SetPaused(qint32 paused) override;
     QVariant GameList(const QString &filter) override;
     qint32 CheckRomSet(qint32 first, qint32 second) override;
-    void SetMechanicsHandling(qint32 mode) override { mechanicsHandling_ = mode; }
-    qint32 DmdOnly() const override { return dmdOnly_; }
-    void SetDmdOnly(qint32 only) override { dmdOnly_ = only; }
-    void SetInfoLine(const QString &text) override { infoLine_ = text; }
+    void SetMechanicsHandling(qint32 mode) override { change(&SimulatorSettings::mechanicsHandling, mode); }
+    qint32 DmdOnly() const override { return settings_.dmdOnly; }
+    void SetDmdOnly(qint32 only) override { change(&SimulatorSettings::dmdOnly, only != 0); }
+    void SetInfoLine(const QString &text) override;
     qint32 MechValue(qint32 number) override;
-    void SetFrameShown(qint32 shown) override { frameShown_ = shown; }
-    qint32 BorderX() const override { return borderX_; }
-    void SetBorderX(qint32 pixels) override { borderX_ = pixels; }
-    qint32 BorderY() const override { return borderY_; }
-    void SetBorderY(qint32 pixels) override { borderY_ = pixels; }
-    qint32 WindowX() const override { return windowX_; }
-    void SetWindowX(qint32 x) override { windowX_ = x; }
-    qint32 WindowY() const override { return windowY_; }
-    void SetWindowY(qint32 y) override { windowY_ = y; }
-    qint32 DoubleSized() const override { return doubleSized_; }
-    void SetDoubleSized(qint32 doubled) override { doubleSized_ = doubled; }
+    void SetFrameShown(qint32 shown) override { change(&SimulatorSettings::frameShown, shown != 0); }
+    qint32 BorderX() const override { return settings_.borderX; }
+    void SetBorderX(qint32 pixels) override { change(&SimulatorSettings::borderX, pixels); }
+    qint32 BorderY() const override { return settings_.borderY; }
+    void SetBorderY(qint32 pixels) override { change(&SimulatorSettings::borderY, pixels); }
+    qint32 WindowX() const override { return settings_.windowX; }
+    void SetWindowX(qint32 x) override { change(&SimulatorSettings::windowX, x); }
+    qint32 WindowY() const override { return settings_.windowY; }
+    void SetWindowY(qint32 y) override { change(&SimulatorSettings::windowY, y); }
+    qint32 DoubleSized() const override { return settings_.doubleSized; }
+    void SetDoubleSized(qint32 doubled) override { change(&SimulatorSettings::doubleSized, doubled != 0); }
     void ShowPathsDialog(qint32 argument) override;
-    QString ImagePath() const override { return imagePath_; }
+    QString ImagePath() const override { return settings_.imagePath; }
 
 private:
-    QString selectedGame_;
-    QString romPath_, nvramPath_, samplePath_, configPath_, imagePath_;
+    const Game &selectedGame() const;
+    // Sets one setting; a change is kept in the settings file and followed at once.
+    template <typename Value>
+    void change(Value SimulatorSettings::*setting, Value value)
+    {
+        SimulatorSettings changed = settings_;
+        changed.*setting = value;
+        replaceSettings(changed);
+    }
+    void replaceSettings(const SimulatorSettings &settings);
+    // Safe from any thread: brings the display up to date soon, on the window's thread.
+    void requestDisplayUpdate();
+    void updateDisplay();
+    EmulationThread::Events emulationEvents();
+
+    const SimulatorOptions options_;
+    std::unique_ptr<Clock> clock_;
+    ManualClock *manualClock_ = nullptr;  // clock_ itself, when time is manual
+    SettingsStore store_;
+    SimulatorSettings settings_;
+    SwitchTable switches_;
+    const Game *selected_ = nullptr;
+    const Game *running_ = nullptr;
     QString infoLine_;
-    QHash<qint32, qint32> switches_;
-    bool running_ = false;
-    qint32 buttonNumbering_ = 1;
-    qint32 keyboardEnabled_ = 0, titleShown_ = 1, frameShown_ = 1, dmdOnly_ = 0, doubleSized_ = 0;
-    qint32 paused_ = 0, mechanicsHandling_ = 0;
-    qint32 borderX_ = 2, borderY_ = 2, windowX_ = 100, windowY_ = 100;
+    bool paused_ = false;
+    std::unique_ptr<DisplayWindow> display_;
+    std::atomic<bool> displayUpdatePending_{false};
+    EmulationThread emulation_;
 };

@@ -4,5 +4,6 @@
 
 std::unique_ptr<Controller> SimulatorPlugin::createController(const QString &)
 {
+    // The real thing: wall-clock time, a fresh seed each run, the user's own settings file.
     return std::make_unique<SimulatedController>();
 }
