@@ -4,6 +4,7 @@
 #include "Controller.h"
 #include "ControllerFacility.h"
 #include "NumberText.h"
+#include "SolenoidListView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -97,7 +98,7 @@ void KaleidonTest::createControls()
     PauseButton = button<QPushButton>(this, "PauseButton", QStringLiteral("Pause"), {232, 8, 65, 25});
     ResumeButton = button<QPushButton>(this, "ResumeButton", QStringLiteral("Resume"), {304, 8, 65, 25});
     ResumeButton->setDefault(true);
-    SolenoidList = place(new QListView(this), "SolenoidList", {8, 40, 361, 95}, QStringLiteral("Solenoid log"));
+    SolenoidList = place(new SolenoidListView(this), "SolenoidList", {8, 40, 361, 95}, QStringLiteral("Solenoid log"));
     EscapeButton = button<CabinetButton>(this, "EscapeButton", QStringLiteral("Escape"), {47, 144, 65, 25});
     DownButton = button<CabinetButton>(this, "DownButton", QStringLiteral("Down"), {119, 144, 65, 25});
     UpButton = button<CabinetButton>(this, "UpButton", QStringLiteral("Up"), {191, 144, 65, 25});

@@ -1,6 +1,7 @@
 // The bench's one window: the controls of the cabinet, the log and the settings of one controller.
 #pragma once
 
+#include "ControllerEvents.h"
 #include "MessageBox.h"
 
 #include <QDialog>
@@ -18,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class SolenoidLogModel;
 
 // The program identifier of the controller the window drives.
 inline const QString controllerProgramId = QStringLiteral("Kaleidon.Controller");
@@ -74,9 +76,19 @@ private:
     void connectControllerEvents();
     void Controller_OnSolenoid(qint32 number, qint32 active);
     void Controller_OnStateChange(qint32 state);
+    // After each slice of events: shows its lines, the newest in view and none selected.
+    void showNewestSolenoidLine();
 
     // The cabinet buttons (CabinetButtons.cpp).
     void connectCabinetButtons();
+    void EscapeButton_MouseDown();
+    void EscapeButton_MouseUp();
+    void DownButton_MouseDown();
+    void DownButton_MouseUp();
+    void UpButton_MouseDown();
+    void UpButton_MouseUp();
+    void EnterButton_MouseDown();
+    void EnterButton_MouseUp();
 
     // The controller's dialogs and queries (ControllerDialogs.cpp).
     void connectDialogs();
@@ -99,7 +111,11 @@ private:
     }
 
     ControllerFacility &facility_;
+    // Declared before the controller so that it outlives it: the controller's thread may
+    // raise events until the controller is destroyed.
+    ControllerEvents controllerEvents_;
     std::unique_ptr<Controller> controller_;
+    SolenoidLogModel *solenoidLog_ = nullptr;  // SolenoidList's model, owned by it
 
     // The controls, named as the window's table names them and found by that objectName.
     QComboBox *GameNames = nullptr;

@@ -7,6 +7,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace {
+
+// What a failed start shows: the controller's own words, or the full report when it gave none.
+QString startFailureText(const ControllerError &error)
+{
+    return error.description().trimmed().isEmpty() ? failureText(error) : error.description();
+}
+
+}  // namespace
+
 void KaleidonTest::connectRunControl()
 {
     connect(StartButton, &QPushButton::clicked, this, guarded([this] { StartButton_Click(); }));
@@ -20,14 +30,14 @@ void KaleidonTest::StartButton_Click()
     controller().SetInfoLine(QStringLiteral("Just a text"));
     const std::optional<qint32> mechanics = readWholeNumber(HandleMech->text(), int32Range);
     if (!mechanics) {
-        showMessage(this, QStringLiteral("HandleMech must be a whole number: %1").arg(wholeNumberHint(int32Range)));
+        showMessage(this, QStringLiteral("HandleMech must be a whole number.\n%1").arg(wholeNumberHint(int32Range)));
         return;
     }
     controller().SetMechanicsHandling(*mechanics);
     try {
         controller().StartEmulation(0, 99);
     } catch (const ControllerError &error) {
-        showMessage(this, error.description());
+        showMessage(this, startFailureText(error));
         return;
     }
     SetRunState(1);

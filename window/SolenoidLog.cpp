@@ -2,30 +2,38 @@
 #include "KaleidonTest.h"
 
 #include "Controller.h"
-#include "NumberText.h"
+#include "SolenoidLogModel.h"
 
+#include <QItemSelectionModel>
 #include <QListView>
-#include <QStringListModel>
 
 void KaleidonTest::connectControllerEvents()
 {
-    if (!SolenoidList->model())
-        SolenoidList->setModel(new QStringListModel(SolenoidList));
-    connect(controller_.get(), &Controller::OnSolenoid, this, &KaleidonTest::Controller_OnSolenoid,
-            Qt::QueuedConnection);
-    connect(controller_.get(), &Controller::OnStateChange, this, &KaleidonTest::Controller_OnStateChange,
-            Qt::QueuedConnection);
+    if (!solenoidLog_) {
+        solenoidLog_ = new SolenoidLogModel(SolenoidList);
+        SolenoidList->setModel(solenoidLog_);
+    }
+    controllerEvents_.listenTo(controller(), {
+        [this](qint32 number, qint32 active) { Controller_OnSolenoid(number, active); },
+        [this](qint32 state) { Controller_OnStateChange(state); },
+        [this] { showNewestSolenoidLine(); },
+    });
 }
 
 void KaleidonTest::Controller_OnSolenoid(qint32 number, qint32 active)
 {
-    auto *model = static_cast<QStringListModel *>(SolenoidList->model());
-    const int row = model->rowCount();
-    model->insertRows(row, 1);
-    model->setData(model->index(row),
-                   QStringLiteral("Solenoid %1 is %2").arg(decimalText(number), active != 0 ? u"on" : u"off"));
-    SolenoidList->scrollTo(model->index(row));
-    SolenoidList->clearSelection();
+    // The line joins the list with the rest of its slice, in one insertion (showNewestSolenoidLine).
+    solenoidLog_->append(number, active != 0);
+}
+
+void KaleidonTest::showNewestSolenoidLine()
+{
+    solenoidLog_->publish();
+    const int count = solenoidLog_->rowCount();
+    if (count == 0)
+        return;
+    SolenoidList->scrollTo(solenoidLog_->index(count - 1));
+    SolenoidList->selectionModel()->clearSelection();
 }
 
 void KaleidonTest::Controller_OnStateChange(qint32)

@@ -1,0 +1,225 @@
+// The cabinet buttons: mouse presses close switches, releases open them, by the button numbering.
+#include "GameRun.h"
+#include "MessageBoxCatcher.h"
+#include "WindowFixture.h"
+
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QStringList switchCalls = {QStringLiteral("ButtonNumbering"), QStringLiteral("GetSwitch"),
+                                 QStringLiteral("SetSwitch")};
+const char *const cabinetButtons[] = {"EscapeButton", "DownButton", "UpButton", "EnterButton"};
+
+struct RunningCabinet
+{
+    WindowFixture fixture;
+
+    bool open()
+    {
+        if (!fixture.open() || !startGame(fixture.window()))
+            return false;
+        fixture.fake().clearCalls();
+        return true;
+    }
+    QPushButton *button(const char *name) { return fixture.control<QPushButton>(name); }
+    // The switch calls made by pressing (or releasing) a button.
+    QStringList press(const char *name, Qt::MouseButton mouseButton = Qt::LeftButton)
+    {
+        fixture.fake().clearCalls();
+        QTest::mousePress(button(name), mouseButton);
+        return fixture.fake().calls(switchCalls);
+    }
+    QStringList release(const char *name, Qt::MouseButton mouseButton = Qt::LeftButton)
+    {
+        fixture.fake().clearCalls();
+        QTest::mouseRelease(button(name), mouseButton);
+        return fixture.fake().calls(switchCalls);
+    }
+    int switchState(qint32 number) { return fixture.fake().value(QStringLiteral("Switch%1").arg(number)).toInt(); }
+};
+
+}  // namespace
+
+class CabinetButtonsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pressClosesAndReleaseOpensTheNumberedSwitch_data();
+    void pressClosesAndReleaseOpensTheNumberedSwitch();
+    void escapeTogglesItsSwitchWithoutNumbering_data();
+    void escapeTogglesItsSwitchWithoutNumbering();
+    void releaseFollowsTheNumberingOfItsOwnMoment();
+    void doubleClickCountsAsAPress();
+    void keyboardActivationSendsNothing();
+    void disabledButtonsSendNothing();
+    void failedSwitchCallShowsCodeAndDescription_data();
+    void failedSwitchCallShowsCodeAndDescription();
+};
+
+void CabinetButtonsTest::pressClosesAndReleaseOpensTheNumberedSwitch_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<int>("numbering");
+    QTest::addColumn<QStringList>("press");
+    QTest::addColumn<QStringList>("release");
+
+    const auto row = [](const char *button, int numbering, QStringList press, qint32 number) {
+        QTest::addRow("%s, numbering %d", button, numbering)
+            << QByteArray(button) << numbering << (QStringList{"ButtonNumbering()"} + press)
+            << QStringList{"ButtonNumbering()", QStringLiteral("SetSwitch(%1, 0)").arg(number)};
+    };
+    row("EscapeButton", 1, {"SetSwitch(5, 1)"}, 5);
+    row("DownButton", 1, {"SetSwitch(6, 1)"}, 6);
+    row("UpButton", 1, {"SetSwitch(7, 1)"}, 7);
+    row("EnterButton", 1, {"SetSwitch(8, 1)"}, 8);
+    row("EscapeButton", 0, {"GetSwitch(-2)", "SetSwitch(-2, 1)"}, -2);  // open, so the toggle closes it
+    row("DownButton", 0, {"SetSwitch(-3, 1)"}, -3);
+    row("UpButton", 0, {"SetSwitch(-4, 1)"}, -4);
+    row("EnterButton", 0, {"SetSwitch(-1, 1)"}, -1);
+    row("EscapeButton", -7, {"SetSwitch(5, 1)"}, 5);  // any non-zero value numbers 5 to 8
+}
+
+void CabinetButtonsTest::pressClosesAndReleaseOpensTheNumberedSwitch()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(int, numbering);
+    QFETCH(QStringList, press);
+    QFETCH(QStringList, release);
+
+    RunningCabinet cabinet;
+    QVERIFY(cabinet.open());
+    cabinet.fixture.fake().setValue(QStringLiteral("ButtonNumbering"), numbering);
+    // Every mouse button works alike, and every press and release reads the numbering anew.
+    for (Qt::MouseButton mouseButton : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        QCOMPARE(cabinet.press(button, mouseButton), press);
+        QCOMPARE(cabinet.release(button, mouseButton), release);
+    }
+}
+
+void CabinetButtonsTest::escapeTogglesItsSwitchWithoutNumbering_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("afterPress");
+    QTest::newRow("closed: the press opens it") << 1 << 0;
+    QTest::newRow("open: the press closes it") << 0 << 1;
+}
+
+void CabinetButtonsTest::escapeTogglesItsSwitchWithoutNumbering()
+{
+    QFETCH(int, before);
+    QFETCH(int, afterPress);
+
+    RunningCabinet cabinet;
+    QVERIFY(cabinet.open());
+    cabinet.fixture.fake().setValue(QStringLiteral("ButtonNumbering"), 0);
+    cabinet.fixture.fake().setValue(QStringLiteral("Switch-2"), before);
+
+    QCOMPARE(cabinet.press("EscapeButton"),
+             (QStringList{"ButtonNumbering()", "GetSwitch(-2)", QStringLiteral("SetSwitch(-2, %1)").arg(afterPress)}));
+    QCOMPARE(cabinet.switchState(-2), afterPress);
+    QCOMPARE(cabinet.release("EscapeButton"), (QStringList{"ButtonNumbering()", "SetSwitch(-2, 0)"}));
+    QCOMPARE(cabinet.switchState(-2), 0);
+}
+
+void CabinetButtonsTest::releaseFollowsTheNumberingOfItsOwnMoment()
+{
+    RunningCabinet cabinet;
+    QVERIFY(cabinet.open());
+    QCOMPARE(cabinet.press("DownButton"), (QStringList{"ButtonNumbering()", "SetSwitch(6, 1)"}));
+    cabinet.fixture.fake().setValue(QStringLiteral("ButtonNumbering"), 0);
+    QCOMPARE(cabinet.release("DownButton"), (QStringList{"ButtonNumbering()", "SetSwitch(-3, 0)"}));
+    QCOMPARE(cabinet.switchState(6), 1);  // the switch closed by the press stays closed
+}
+
+void CabinetButtonsTest::doubleClickCountsAsAPress()
+{
+    RunningCabinet cabinet;
+    QVERIFY(cabinet.open());
+    // Through the window, as the system delivers it: press, release, double click, release.
+    QPushButton *up = cabinet.button("UpButton");
+    QTest::mouseDClick(cabinet.fixture.window().windowHandle(), Qt::LeftButton, {},
+                       up->mapTo(&cabinet.fixture.window(), up->rect().center()));
+    const QStringList sets = cabinet.fixture.fake().calls({QStringLiteral("SetSwitch")});
+    QCOMPARE(sets, (QStringList{"SetSwitch(7, 1)", "SetSwitch(7, 0)", "SetSwitch(7, 1)", "SetSwitch(7, 0)"}));
+}
+
+void CabinetButtonsTest::keyboardActivationSendsNothing()
+{
+    RunningCabinet cabinet;
+    QVERIFY(cabinet.open());
+    for (const char *name : cabinetButtons) {
+        QPushButton *button = cabinet.button(name);
+        button->setFocus();
+        QVERIFY(button->hasFocus());
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(button, key);
+        QCOMPARE(cabinet.fixture.fake().calls(), QStringList{});
+    }
+}
+
+void CabinetButtonsTest::disabledButtonsSendNothing()
+{
+    WindowFixture fixture;
+    QVERIFY(fixture.open());  // stopped: the cabinet buttons are disabled
+    fixture.fake().clearCalls();
+    for (const char *name : cabinetButtons) {
+        auto *button = fixture.control<QPushButton>(name);
+        QVERIFY(!button->isEnabled());
+        for (Qt::MouseButton mouseButton : {Qt::LeftButton, Qt::RightButton}) {
+            QTest::mousePress(button, mouseButton);
+            QTest::mouseRelease(button, mouseButton);
+        }
+    }
+    QCOMPARE(fixture.fake().calls(), QStringList{});
+}
+
+void CabinetButtonsTest::failedSwitchCallShowsCodeAndDescription_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("numbering");
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<bool>("onRelease");
+
+    QTest::newRow("ButtonNumbering on press") << "ButtonNumbering" << 1 << QByteArray("DownButton") << false;
+    QTest::newRow("SetSwitch on press") << "SetSwitch" << 1 << QByteArray("EnterButton") << false;
+    QTest::newRow("GetSwitch on Escape's press") << "GetSwitch" << 0 << QByteArray("EscapeButton") << false;
+    QTest::newRow("SetSwitch on release") << "SetSwitch" << 0 << QByteArray("UpButton") << true;
+}
+
+void CabinetButtonsTest::failedSwitchCallShowsCodeAndDescription()
+{
+    QFETCH(QString, call);
+    QFETCH(int, numbering);
+    QFETCH(QByteArray, button);
+    QFETCH(bool, onRelease);
+
+    RunningCabinet cabinet;
+    QVERIFY(cabinet.open());
+    cabinet.fixture.fake().setValue(QStringLiteral("ButtonNumbering"), numbering);
+    MessageBoxCatcher catcher;
+    if (onRelease)
+        cabinet.press(button);
+    cabinet.fixture.fake().failOn(call, 99, QStringLiteral("The switch matrix is not answering."));
+    if (onRelease)
+        cabinet.release(button);
+    else
+        cabinet.press(button);
+
+    QCOMPARE(catcher.messages.size(), 1);
+    QCOMPARE(catcher.messages[0].title, QStringLiteral("KaleidonTest"));
+    QVERIFY(catcher.messages[0].text.contains(u"The switch matrix is not answering."));
+    QVERIFY(catcher.messages[0].text.contains(u"99"));
+
+    // The window goes on: the next press and release reach the controller.
+    cabinet.fixture.fake().clearFailures();
+    QTest::mouseRelease(cabinet.button(button), Qt::LeftButton);
+    QVERIFY(!cabinet.press(button).isEmpty());
+    QVERIFY(!cabinet.release(button).isEmpty());
+    QCOMPARE(catcher.messages.size(), 1);
+}
+
+QTEST_MAIN(CabinetButtonsTest)
+#include "test_cabinet_buttons.moc"

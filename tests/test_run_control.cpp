@@ -1,0 +1,284 @@
+// Run control: Start, Stop, Pause and Resume on the recording fake, driven by mouse and keyboard.
+#include "GameRun.h"
+#include "MessageBoxCatcher.h"
+#include "WindowFixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QStringList startCalls = {QStringLiteral("SetInfoLine"), QStringLiteral("SetMechanicsHandling"),
+                                QStringLiteral("StartEmulation")};
+
+// The enabled flags of the run-state buttons as 0/1, in this order.
+QString buttonStates(const WindowFixture &fixture)
+{
+    QString states;
+    for (const char *name : {"StartButton", "StopButton", "PauseButton", "ResumeButton", "EscapeButton",
+                             "DownButton", "UpButton", "EnterButton"})
+        states += fixture.control<QPushButton>(name)->isEnabled() ? u'1' : u'0';
+    return states;
+}
+
+}  // namespace
+
+class RunControlTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buttonStatesFollowTheRun_data();
+    void buttonStatesFollowTheRun();
+    void startWritesInfoLineAndMechanicsFirst_data();
+    void startWritesInfoLineAndMechanicsFirst();
+    void failedStartShowsTheDescriptionAndMayBeRetried();
+    void failedStartWithoutDescriptionShowsCodeAndSentence();
+    void startWithAMechanicsValueThatIsNoWholeNumberStartsNothing_data();
+    void startWithAMechanicsValueThatIsNoWholeNumberStartsNothing();
+    void failedCallShowsCodeAndDescription_data();
+    void failedCallShowsCodeAndDescription();
+    void stopWhilePausedSendsNoPausedValue();
+    void enterResumesAPausedGame();
+};
+
+void RunControlTest::buttonStatesFollowTheRun_data()
+{
+    // Steps: "pick" picks a game, "default" picks <Default>, "fail:Call" makes Call fail from
+    // then on, "state" raises the controller's state change, anything else clicks that button.
+    // States: Start Stop Pause Resume Escape Down Up Enter.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("states");
+    QTest::addColumn<int>("messages");
+
+    QTest::newRow("loaded") << QStringList{} << "00000000" << 0;
+    QTest::newRow("game picked") << QStringList{"pick"} << "10000000" << 0;
+    QTest::newRow("just started") << QStringList{"pick", "StartButton"} << "01111111" << 0;
+    QTest::newRow("paused") << QStringList{"pick", "StartButton", "PauseButton"} << "01011111" << 0;
+    QTest::newRow("resumed") << QStringList{"pick", "StartButton", "PauseButton", "ResumeButton"} << "01101111" << 0;
+    QTest::newRow("resumed right after start") << QStringList{"pick", "StartButton", "ResumeButton"} << "01101111" << 0;
+    QTest::newRow("stopped") << QStringList{"pick", "StartButton", "StopButton"} << "10000000" << 0;
+    QTest::newRow("stopped while paused") << QStringList{"pick", "StartButton", "PauseButton", "StopButton"} << "10000000" << 0;
+    QTest::newRow("started again") << QStringList{"pick", "StartButton", "StopButton", "StartButton"} << "01111111" << 0;
+    QTest::newRow("<Default> picked while running, then stopped")
+        << QStringList{"pick", "StartButton", "default", "StopButton"} << "10000000" << 0;
+    QTest::newRow("state change moves nothing") << QStringList{"pick", "StartButton", "state"} << "01111111" << 0;
+    QTest::newRow("failed start") << QStringList{"pick", "fail:StartEmulation", "StartButton"} << "10000000" << 1;
+    QTest::newRow("failed info line") << QStringList{"pick", "fail:SetInfoLine", "StartButton"} << "10000000" << 1;
+    QTest::newRow("failed mechanics") << QStringList{"pick", "fail:SetMechanicsHandling", "StartButton"} << "10000000" << 1;
+    QTest::newRow("failed stop") << QStringList{"pick", "StartButton", "fail:StopEmulation", "StopButton"} << "01111111" << 1;
+    QTest::newRow("failed pause") << QStringList{"pick", "StartButton", "fail:SetPaused", "PauseButton"} << "01111111" << 1;
+    QTest::newRow("failed resume")
+        << QStringList{"pick", "StartButton", "PauseButton", "fail:SetPaused", "ResumeButton"} << "01011111" << 1;
+}
+
+void RunControlTest::buttonStatesFollowTheRun()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, states);
+    QFETCH(int, messages);
+
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    MessageBoxCatcher catcher;
+    for (const QString &step : steps) {
+        if (step == u"pick") {
+            QVERIFY(pickGame(fixture.window(), QStringLiteral("Alpha")));
+        } else if (step == u"default") {
+            QVERIFY(pickGame(fixture.window(), QStringLiteral("<Default>")));
+        } else if (step.startsWith(u"fail:")) {
+            fixture.fake().failOn(step.mid(5), 7, QStringLiteral("refused"));
+        } else if (step == u"state") {
+            fixture.fake().emitStateChange(0);
+            QCoreApplication::processEvents();
+        } else {
+            fixture.click(step.toLatin1().constData());
+        }
+    }
+    QCOMPARE(buttonStates(fixture), states);
+    QCOMPARE(catcher.messages.size(), messages);
+}
+
+void RunControlTest::startWritesInfoLineAndMechanicsFirst_data()
+{
+    QTest::addColumn<QString>("handleMech");
+    QTest::addColumn<int>("mechanics");
+    QTest::addColumn<bool>("startFails");
+
+    QTest::newRow("initial 0") << "0" << 0 << false;
+    QTest::newRow("negative") << "-7" << -7 << false;
+    QTest::newRow("2.5 halves to 2") << "2.5" << 2 << false;
+    QTest::newRow("3.5 halves to 4") << "3.5" << 4 << false;
+    QTest::newRow("largest") << "2147483647" << 2147483647 << false;
+    QTest::newRow("failed start, 0") << "0" << 0 << true;
+    QTest::newRow("failed start, 3.5") << "3.5" << 4 << true;
+}
+
+void RunControlTest::startWritesInfoLineAndMechanicsFirst()
+{
+    QFETCH(QString, handleMech);
+    QFETCH(int, mechanics);
+    QFETCH(bool, startFails);
+
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    QVERIFY(pickGame(fixture.window(), QStringLiteral("Alpha")));
+    fixture.control<QLineEdit>("HandleMech")->setText(handleMech);
+    if (startFails)
+        fixture.fake().failOn(QStringLiteral("StartEmulation"), 1, QStringLiteral("no ROM"));
+    fixture.fake().clearCalls();
+    MessageBoxCatcher catcher;
+    fixture.click("StartButton");
+
+    QCOMPARE(fixture.fake().calls(startCalls),
+             (QStringList{QStringLiteral("SetInfoLine(\"Just a text\")"),
+                          QStringLiteral("SetMechanicsHandling(%1)").arg(mechanics),
+                          QStringLiteral("StartEmulation(0, 99)")}));
+    QCOMPARE(catcher.messages.size(), startFails ? 1 : 0);
+}
+
+void RunControlTest::failedStartShowsTheDescriptionAndMayBeRetried()
+{
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    QVERIFY(pickGame(fixture.window(), QStringLiteral("Alpha")));
+    fixture.fake().failOn(QStringLiteral("StartEmulation"), 42, QStringLiteral("The ROM set is missing."));
+    MessageBoxCatcher catcher;
+    fixture.click("StartButton");
+
+    QCOMPARE(catcher.messages.size(), 1);
+    QCOMPARE(catcher.messages[0].title, QStringLiteral("KaleidonTest"));
+    QCOMPARE(catcher.messages[0].text, QStringLiteral("The ROM set is missing."));
+    QCOMPARE(catcher.messages[0].buttons, QStringList{QStringLiteral("OK")});
+    QCOMPARE(buttonStates(fixture), QStringLiteral("10000000"));
+
+    fixture.fake().clearFailures();
+    fixture.click("StartButton");
+    QCOMPARE(buttonStates(fixture), QStringLiteral("01111111"));
+    QCOMPARE(catcher.messages.size(), 1);
+}
+
+void RunControlTest::failedStartWithoutDescriptionShowsCodeAndSentence()
+{
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    QVERIFY(pickGame(fixture.window(), QStringLiteral("Alpha")));
+    fixture.fake().failOn(QStringLiteral("StartEmulation"), -2147467259, QString());
+    MessageBoxCatcher catcher;
+    fixture.click("StartButton");
+
+    QCOMPARE(catcher.messages.size(), 1);
+    const QString text = catcher.messages[0].text;
+    QVERIFY2(text.contains(u"-2147467259"), qPrintable(text));
+    QVERIFY2(text.contains(u"without a description"), qPrintable(text));
+    QCOMPARE(buttonStates(fixture), QStringLiteral("10000000"));
+}
+
+void RunControlTest::startWithAMechanicsValueThatIsNoWholeNumberStartsNothing_data()
+{
+    QTest::addColumn<QString>("handleMech");
+    QTest::newRow("empty") << "";
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("above 32 bits") << "2147483648";
+    QTest::newRow("below 32 bits") << "-2147483649";
+}
+
+void RunControlTest::startWithAMechanicsValueThatIsNoWholeNumberStartsNothing()
+{
+    QFETCH(QString, handleMech);
+
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    QVERIFY(pickGame(fixture.window(), QStringLiteral("Alpha")));
+    fixture.control<QLineEdit>("HandleMech")->setText(handleMech);
+    fixture.fake().clearCalls();
+    MessageBoxCatcher catcher;
+    fixture.click("StartButton");
+
+    QCOMPARE(catcher.messages.size(), 1);
+    QVERIFY2(catcher.messages[0].text.startsWith(u"HandleMech must be a whole number"),
+             qPrintable(catcher.messages[0].text));
+    // The info line was written before the value was read, and stays written.
+    QCOMPARE(fixture.fake().calls(startCalls), QStringList{QStringLiteral("SetInfoLine(\"Just a text\")")});
+    QCOMPARE(buttonStates(fixture), QStringLiteral("10000000"));
+}
+
+void RunControlTest::failedCallShowsCodeAndDescription_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QStringList>("before");  // buttons clicked once the game runs
+    QTest::addColumn<QString>("button");
+
+    QTest::newRow("StopEmulation") << "StopEmulation" << QStringList{} << "StopButton";
+    QTest::newRow("Paused 1") << "SetPaused" << QStringList{} << "PauseButton";
+    QTest::newRow("Paused 0") << "SetPaused" << QStringList{"PauseButton"} << "ResumeButton";
+    QTest::newRow("InfoLine") << "SetInfoLine" << QStringList{"StopButton"} << "StartButton";
+    QTest::newRow("MechanicsHandling") << "SetMechanicsHandling" << QStringList{"StopButton"} << "StartButton";
+}
+
+void RunControlTest::failedCallShowsCodeAndDescription()
+{
+    QFETCH(QString, call);
+    QFETCH(QStringList, before);
+    QFETCH(QString, button);
+
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    QVERIFY(startGame(fixture.window()));
+    for (const QString &step : before)
+        fixture.click(step.toLatin1().constData());
+    const QString statesBefore = buttonStates(fixture);
+    fixture.fake().failOn(call, 1234, QStringLiteral("The controller is busy."));
+    MessageBoxCatcher catcher;
+    fixture.click(button.toLatin1().constData());
+
+    QCOMPARE(catcher.messages.size(), 1);
+    QCOMPARE(catcher.messages[0].title, QStringLiteral("KaleidonTest"));
+    QCOMPARE(catcher.messages[0].buttons, QStringList{QStringLiteral("OK")});
+    QVERIFY(catcher.messages[0].text.contains(u"The controller is busy."));
+    QVERIFY(catcher.messages[0].text.contains(u"1234"));
+    QCOMPARE(buttonStates(fixture), statesBefore);
+
+    // The window goes on: once the controller agrees, the same click does its work.
+    fixture.fake().clearFailures();
+    fixture.click(button.toLatin1().constData());
+    QCOMPARE(catcher.messages.size(), 1);
+    QVERIFY(buttonStates(fixture) != statesBefore);
+}
+
+void RunControlTest::stopWhilePausedSendsNoPausedValue()
+{
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    QVERIFY(startGame(fixture.window()));
+    fixture.click("PauseButton");
+    fixture.fake().clearCalls();
+    fixture.click("StopButton");
+
+    QCOMPARE(fixture.fake().calls(), QStringList{QStringLiteral("StopEmulation()")});
+    QCOMPARE(fixture.fake().value(QStringLiteral("Paused")).toInt(), 1);
+}
+
+void RunControlTest::enterResumesAPausedGame()
+{
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    QVERIFY(startGame(fixture.window()));
+    fixture.click("PauseButton");
+    auto *log = fixture.control<QWidget>("SolenoidList");
+    log->setFocus();  // not a push button, so Enter goes to the default button
+    fixture.fake().clearCalls();
+    QTest::keyClick(log, Qt::Key_Return);
+
+    QCOMPARE(fixture.fake().calls(), QStringList{QStringLiteral("SetPaused(0)")});
+    QCOMPARE(buttonStates(fixture), QStringLiteral("01101111"));
+
+    // Resume is disabled now: Enter has nothing to click.
+    fixture.fake().clearCalls();
+    QTest::keyClick(log, Qt::Key_Return);
+    QCOMPARE(fixture.fake().calls(), QStringList{});
+}
+
+QTEST_MAIN(RunControlTest)
+#include "test_run_control.moc"

@@ -1,0 +1,258 @@
+// The solenoid log: one line per event, in order, the newest in view and none selected, and a
+// list box that stays a list box (keys, mouse, screen reader) however long it grows.
+#include "GameRun.h"
+#include "WindowFixture.h"
+
+#include <QAccessible>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTest>
+
+#include <atomic>
+#include <limits>
+#include <thread>
+
+namespace {
+
+QString lineOf(const QListView *list, int row)
+{
+    return list->model()->index(row, 0).data().toString();
+}
+
+// Whether the row lies wholly inside the list's viewport.
+bool inView(const QListView *list, int row)
+{
+    return list->viewport()->rect().contains(list->visualRect(list->model()->index(row, 0)));
+}
+
+// Raises count events from a thread of its own, as a controller's emulation thread does,
+// while the window's thread goes on taking them.
+std::thread emitFromAnotherThread(FakeController &fake, int count)
+{
+    return std::thread([&fake, count] {
+        for (int i = 0; i < count; ++i) {
+            fake.emitSolenoid(i, i % 3);
+            if (i % 1000 == 0)
+                fake.emitStateChange(i);
+        }
+    });
+}
+
+// A controller whose emulation thread, once started, raises events until the controller is
+// destroyed, and joins that thread in its destructor, as a real controller does.
+class EmittingController : public FakeController
+{
+public:
+    ~EmittingController() override
+    {
+        stop_ = true;
+        if (emulation_.joinable())
+            emulation_.join();
+    }
+    void StartEmulation(qint32 first, qint32 second) override
+    {
+        FakeController::StartEmulation(first, second);
+        emulation_ = std::thread([this] {
+            for (qint32 i = 0; !stop_; ++i)
+                emitSolenoid(i, 1);
+        });
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread emulation_;
+};
+
+}  // namespace
+
+class SolenoidLogTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void eventBecomesItsLine_data();
+    void eventBecomesItsLine();
+    void burstFromAnotherThreadKeepsItsOrder();
+    void newestLineInViewAndNoneSelectedAfterEveryEvent();
+    void stateChangeChangesNothing();
+    void windowGoesWhileTheControllerStillEmits();
+    void longLogScrollsByKeyboardAndMouse();
+    void screenReaderReadsTheLines();
+
+private:
+    QListView *list() const { return fixture_->control<QListView>("SolenoidList"); }
+    int lines() const { return list()->model()->rowCount(); }
+
+    std::unique_ptr<WindowFixture> fixture_;
+};
+
+void SolenoidLogTest::init()
+{
+    fixture_ = std::make_unique<WindowFixture>();
+    QVERIFY(fixture_->open());
+}
+
+void SolenoidLogTest::cleanup()
+{
+    fixture_.reset();
+}
+
+void SolenoidLogTest::eventBecomesItsLine_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("on") << 12 << 1 << "Solenoid 12 is on";
+    QTest::newRow("off") << 12 << 0 << "Solenoid 12 is off";
+    QTest::newRow("negative number") << -3 << 1 << "Solenoid -3 is on";
+    QTest::newRow("zero") << 0 << 0 << "Solenoid 0 is off";
+    QTest::newRow("active 7 is on") << 5 << 7 << "Solenoid 5 is on";
+    QTest::newRow("active -1 is on") << 5 << -1 << "Solenoid 5 is on";
+    QTest::newRow("lowest number") << std::numeric_limits<int>::min() << 0 << "Solenoid -2147483648 is off";
+}
+
+void SolenoidLogTest::eventBecomesItsLine()
+{
+    QFETCH(int, number);
+    QFETCH(int, active);
+    QFETCH(QString, line);
+
+    // No game runs: lines come whenever the controller sends them.
+    fixture_->fake().emitSolenoid(number, active);
+    QTRY_COMPARE(lines(), 1);
+    QCOMPARE(lineOf(list(), 0), line);
+    QCOMPARE(list()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), line);
+}
+
+void SolenoidLogTest::burstFromAnotherThreadKeepsItsOrder()
+{
+    constexpr int count = 200000;
+    std::thread emulation = emitFromAnotherThread(fixture_->fake(), count);
+    const auto joined = qScopeGuard([&emulation] { emulation.join(); });
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), count, 60000);
+    for (int row = 0; row < count; ++row) {
+        const QString expected = QStringLiteral("Solenoid %1 is %2").arg(row).arg(row % 3 ? "on" : "off");
+        if (lineOf(list(), row) != expected)
+            QFAIL(qPrintable(QStringLiteral("line %1 is \"%2\", not \"%3\"").arg(row).arg(lineOf(list(), row), expected)));
+    }
+    QTest::qWait(50);  // nothing more arrives: no line was doubled
+    QCOMPARE(lines(), count);
+}
+
+void SolenoidLogTest::newestLineInViewAndNoneSelectedAfterEveryEvent()
+{
+    for (int i = 0; i < 20; ++i)
+        fixture_->fake().emitSolenoid(i, 1);
+    QTRY_COMPARE(lines(), 20);
+    // The user picks an old line; the next event takes the highlight away again.
+    list()->scrollToTop();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(list()->model()->index(1, 0)).center());
+    QVERIFY(list()->selectionModel()->isSelected(list()->model()->index(1, 0)));
+
+    for (int i = 20; i < 40; ++i) {
+        fixture_->fake().emitSolenoid(i, 0);
+        QTRY_COMPARE(lines(), i + 1);
+        QVERIFY2(inView(list(), i), qPrintable(QStringLiteral("line %1 is out of view").arg(i)));
+        QVERIFY(!list()->selectionModel()->hasSelection());
+    }
+}
+
+void SolenoidLogTest::stateChangeChangesNothing()
+{
+    QVERIFY(startGame(fixture_->window()));
+    const QStringList callsBefore = fixture_->fake().calls();
+    for (qint32 state : {0, 1, 2, -1})
+        fixture_->fake().emitStateChange(state);
+    QTest::qWait(20);
+    QCOMPARE(lines(), 0);
+    QVERIFY(fixture_->control<QPushButton>("StopButton")->isEnabled());
+    QVERIFY(!fixture_->control<QPushButton>("StartButton")->isEnabled());
+    QCOMPARE(fixture_->fake().calls(), callsBefore);
+}
+
+void SolenoidLogTest::windowGoesWhileTheControllerStillEmits()
+{
+    ControllerFacility facility;
+    facility.registerFactory(controllerProgramId, [] { return std::make_unique<EmittingController>(); });
+    for (bool closeFirst : {true, false}) {
+        auto window = std::make_unique<KaleidonTest>(facility);
+        QVERIFY(window->load());
+        window->show();
+        QVERIFY(startGame(*window));
+        const QAbstractItemModel *log = window->findChild<QListView *>("SolenoidList")->model();
+        QTRY_VERIFY(log->rowCount() > 1000);
+        if (closeFirst) {
+            // Closing releases the controller, whose thread stops; the lines so far stay.
+            window->close();
+            const auto settled = [log] {
+                const int before = log->rowCount();
+                QTest::qWait(30);
+                return log->rowCount() == before;
+            };
+            QTRY_VERIFY(settled());
+            QVERIFY(log->rowCount() > 1000);
+        }
+        // Destroyed with the thread still running, the controller goes before the collector.
+        window.reset();
+    }
+}
+
+void SolenoidLogTest::longLogScrollsByKeyboardAndMouse()
+{
+    constexpr int count = 100000;
+    emitFromAnotherThread(fixture_->fake(), count).join();
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), count, 60000);
+    QListView *log = list();
+    QVERIFY(inView(log, count - 1));
+    log->setFocus();
+
+    QTest::keyClick(log, Qt::Key_Home);
+    QCOMPARE(log->currentIndex().row(), 0);
+    QVERIFY(inView(log, 0));
+    QTest::keyClick(log, Qt::Key_Down);
+    QCOMPARE(log->currentIndex().row(), 1);
+    QTest::keyClick(log, Qt::Key_PageDown);
+    const int afterPage = log->currentIndex().row();
+    QVERIFY2(afterPage > 2, qPrintable(QString::number(afterPage)));
+    QVERIFY(inView(log, afterPage));
+    QTest::keyClick(log, Qt::Key_End);
+    QCOMPARE(log->currentIndex().row(), count - 1);
+    QVERIFY(inView(log, count - 1));
+
+    // The wheel scrolls up; a click picks the line under the pointer.
+    const int bottomTop = log->verticalScrollBar()->value();
+    QWheelEvent wheel(QPointF(10, 10), log->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(log->viewport(), &wheel);
+    QVERIFY(log->verticalScrollBar()->value() < bottomTop);
+    const int top = log->indexAt(QPoint(5, 1)).row();
+    QVERIFY(top < count - 3);
+    const QRect third = log->visualRect(log->model()->index(top + 2, 0));
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, third.center());
+    QCOMPARE(log->currentIndex().row(), top + 2);
+    QVERIFY(log->selectionModel()->isSelected(log->model()->index(top + 2, 0)));
+    QCOMPARE(log->indexAt(third.center()).data().toString(), lineOf(log, top + 2));
+}
+
+void SolenoidLogTest::screenReaderReadsTheLines()
+{
+    for (int i = 0; i < 5; ++i)
+        fixture_->fake().emitSolenoid(i, i % 2);
+    QTRY_COMPARE(lines(), 5);
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(list());
+    QVERIFY(reader);
+    QCOMPARE(reader->role(), QAccessible::List);
+    QCOMPARE(reader->childCount(), 5);
+    QCOMPARE(reader->child(3)->text(QAccessible::Name), QStringLiteral("Solenoid 3 is on"));
+    QCOMPARE(reader->child(4)->role(), QAccessible::ListItem);
+    QVERIFY(!(reader->child(4)->state().invisible));
+}
+
+QTEST_MAIN(SolenoidLogTest)
+#include "test_solenoid_log.moc"

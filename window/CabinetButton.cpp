@@ -1,0 +1,17 @@
+#include "CabinetButton.h"
+
+#include <QMouseEvent>
+
+void CabinetButton::mousePressEvent(QMouseEvent *event)
+{
+    QPushButton::mousePressEvent(event);  // the pushed look, for the left button
+    event->accept();                      // every button is the cabinet's, not the window's
+    emit mousePressed();
+}
+
+void CabinetButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    QPushButton::mouseReleaseEvent(event);
+    event->accept();
+    emit mouseReleased();
+}
