@@ -1,11 +1,13 @@
 // Picking a game and starting it as a user does, for tests that need a running game.
 #pragma once
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 
-// Picks a game in the window's GameNames with the keyboard (each Up or Down is the user's pick).
+// Picks an entry of the window's GameNames as a user does: open its list, move to the entry and
+// press Enter, which is one pick however far the entry is from the current one.
 inline bool pickGame(QWidget &window, const QString &name)
 {
     auto *games = window.findChild<QComboBox *>(QStringLiteral("GameNames"));
@@ -13,8 +15,15 @@ inline bool pickGame(QWidget &window, const QString &name)
     if (wanted < 0)
         return false;
     games->setFocus();
-    while (games->currentIndex() != wanted)
-        QTest::keyClick(games, games->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+    games->showPopup();
+    QWidget *popup = QApplication::activePopupWidget();
+    if (!popup)
+        return false;
+    QWidget *list = popup->focusWidget() ? popup->focusWidget() : popup;
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < wanted; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
     return games->currentText() == name;
 }
 

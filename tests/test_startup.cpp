@@ -1,4 +1,5 @@
 // Start-up, game selection, the run-state buttons and shutdown, through the recording fake.
+#include "GameRun.h"
 #include "MessageBoxCatcher.h"
 #include "WindowFixture.h"
 
@@ -25,24 +26,6 @@ QStringList entries(const QComboBox *box)
     for (int i = 0; i < box->count(); ++i)
         all << box->itemText(i);
     return all;
-}
-
-// Picks an entry of the selector as a user does: open the list, move to it, press Enter.
-void pick(WindowFixture &bench, const QString &entry)
-{
-    auto *games = bench.control<QComboBox>("GameNames");
-    const int index = games->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    QVERIFY(index >= 0);
-    games->setFocus();
-    games->showPopup();
-    QWidget *popup = QApplication::activePopupWidget();
-    QVERIFY(popup);
-    QWidget *list = popup->focusWidget() ? popup->focusWidget() : popup;
-    QTest::keyClick(list, Qt::Key_Home);
-    for (int i = 0; i < index; ++i)
-        QTest::keyClick(list, Qt::Key_Down);
-    QTest::keyClick(list, Qt::Key_Return);
-    QCOMPARE(games->currentText(), entry);
 }
 
 }  // namespace
@@ -145,12 +128,12 @@ void StartupTest::pickingAGameSelectsItAndRefreshes()
     WindowFixture bench;
     QVERIFY(bench.open());
     bench.fake().clearCalls();
-    pick(bench, QStringLiteral("beta"));
+    QVERIFY(pickGame(bench.window(), QStringLiteral("beta")));
     QCOMPARE(bench.fake().calls(), QStringList{u"SetSelectedGame(\"beta\")"_qs} + refreshSequence);
     QVERIFY(bench.control<QPushButton>("StartButton")->isEnabled());
 
     bench.fake().clearCalls();
-    pick(bench, QStringLiteral("<Default>"));
+    QVERIFY(pickGame(bench.window(), QStringLiteral("<Default>")));
     QCOMPARE(bench.fake().calls(), QStringList{u"SetSelectedGame(\"\")"_qs} + refreshSequence);
     QVERIFY(!bench.control<QPushButton>("StartButton")->isEnabled());
 }
@@ -159,9 +142,9 @@ void StartupTest::pickingDefaultWhileRunningAndThenStopping()
 {
     WindowFixture bench;
     QVERIFY(bench.open());
-    pick(bench, QStringLiteral("Alpha"));
+    QVERIFY(pickGame(bench.window(), QStringLiteral("Alpha")));
     bench.window().SetRunState(1);
-    pick(bench, QStringLiteral("<Default>"));
+    QVERIFY(pickGame(bench.window(), QStringLiteral("<Default>")));
     QVERIFY(!bench.control<QPushButton>("StartButton")->isEnabled());
     // The selector's text "<Default>" is not empty, so stopping enables Start again.
     bench.window().SetRunState(0);
@@ -172,10 +155,10 @@ void StartupTest::pickingAnotherGameWhileRunningEnablesStart()
 {
     WindowFixture bench;
     QVERIFY(bench.open());
-    pick(bench, QStringLiteral("Alpha"));
+    QVERIFY(pickGame(bench.window(), QStringLiteral("Alpha")));
     bench.window().SetRunState(1);
     QVERIFY(!bench.control<QPushButton>("StartButton")->isEnabled());
-    pick(bench, QStringLiteral("beta"));
+    QVERIFY(pickGame(bench.window(), QStringLiteral("beta")));
     QVERIFY(bench.control<QPushButton>("StartButton")->isEnabled());
     QCOMPARE(bench.fake().value(QStringLiteral("SelectedGame")).toString(), u"beta");
 }
@@ -186,14 +169,14 @@ void StartupTest::aFailingPickIsShownAndTheWindowGoesOn()
     QVERIFY(bench.open());
     bench.fake().failOn(QStringLiteral("SetSelectedGame"), 17, QStringLiteral("No such machine"));
     MessageBoxCatcher catcher;
-    pick(bench, QStringLiteral("beta"));
+    QVERIFY(pickGame(bench.window(), QStringLiteral("beta")));
     QTRY_COMPARE(catcher.messages.size(), 1);
     QCOMPARE(catcher.messages[0].title, u"KaleidonTest");
     QVERIFY(catcher.messages[0].text.contains(u"No such machine"));
     QVERIFY(catcher.messages[0].text.contains(u"17"));
     QVERIFY(bench.window().isVisible());
     bench.fake().clearFailures();
-    pick(bench, QStringLiteral("Alpha"));
+    QVERIFY(pickGame(bench.window(), QStringLiteral("Alpha")));
     QCOMPARE(bench.fake().value(QStringLiteral("SelectedGame")).toString(), u"Alpha");
 }
 
@@ -217,7 +200,7 @@ void StartupTest::setRunState()
     QFETCH(bool, runButtonsEnabled);
     WindowFixture bench;
     QVERIFY(bench.open());
-    pick(bench, entry);
+    QVERIFY(pickGame(bench.window(), entry));
     bench.fake().clearCalls();
     bench.window().SetRunState(state);
     QCOMPARE(bench.control<QPushButton>("StartButton")->isEnabled(), startEnabled);
