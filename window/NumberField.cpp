@@ -10,7 +10,8 @@ const QString unacceptableStyle =
 
 void showAcceptance(QLineEdit *field, bool acceptable, WholeNumberRange range)
 {
-    if (field->property(acceptableProperty) == QVariant(acceptable))
+    const QVariant shown = field->property(acceptableProperty);  // unset: never marked
+    if ((!shown.isValid() || shown.toBool()) == acceptable)
         return;  // re-polishing a style sheet on every keystroke is needless work
     field->setProperty(acceptableProperty, acceptable);
     const QString hint =
@@ -30,6 +31,7 @@ void updateAcceptance(QLineEdit *field, WholeNumberRange range)
 
 void markUnacceptableNumbers(QLineEdit *field, WholeNumberRange range)
 {
+    // The text the field holds now is the layout's placeholder, which start-up replaces before the
+    // window shows: only changes are judged, which also spares the cost of a style sheet at start.
     QObject::connect(field, &QLineEdit::textChanged, field, [field, range] { updateAcceptance(field, range); });
-    updateAcceptance(field, range);
 }
