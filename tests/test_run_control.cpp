@@ -164,13 +164,13 @@ void RunControlTest::failedStartWithoutDescriptionShowsCodeAndSentence()
     WindowFixture fixture;
     QVERIFY(fixture.open());
     QVERIFY(pickGame(fixture.window(), QStringLiteral("Alpha")));
-    fixture.fake().failOn(QStringLiteral("StartEmulation"), -2147467259, QString());
+    fixture.fake().failOn(QStringLiteral("StartEmulation"), -70002, QString());
     MessageBoxCatcher catcher;
     fixture.click("StartButton");
 
     QCOMPARE(catcher.messages.size(), 1);
     const QString text = catcher.messages[0].text;
-    QVERIFY2(text.contains(u"-2147467259"), qPrintable(text));
+    QVERIFY2(text.contains(u"-70002"), qPrintable(text));
     QVERIFY2(text.contains(u"without a description"), qPrintable(text));
     QCOMPARE(buttonStates(fixture), QStringLiteral("10000000"));
 }
