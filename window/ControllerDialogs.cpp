@@ -2,7 +2,7 @@
 #include "KaleidonTest.h"
 
 #include "Controller.h"
-#include "NumberText.h"
+#include "NumberField.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -45,11 +45,9 @@ void KaleidonTest::CheckRoms_Click()
 
 void KaleidonTest::GetMech_Click()
 {
-    const std::optional<qint32> number = readWholeNumber(MechNo->text(), int32Range);
-    if (!number) {
-        showMessage(this, QStringLiteral("The mechanics number is not a number the controller takes.\n%1")
-                              .arg(wholeNumberHint(int32Range)));
+    const std::optional<qint32> number =
+        readNumberOrExplain(this, MechNo, QStringLiteral("The mechanics number (MechNo)"), int32Range);
+    if (!number)
         return;
-    }
     MechResult->setText(decimalText(controller().MechValue(*number)));
 }

@@ -240,9 +240,8 @@ void KaleidonTest::GameNames_Click()
 void KaleidonTest::SetRunState(int state)
 {
     StartButton->setEnabled(!GameNames->currentText().isEmpty() && state == 0);
-    for (QPushButton *runButton : {static_cast<QPushButton *>(StopButton), static_cast<QPushButton *>(EscapeButton),
-                                   static_cast<QPushButton *>(DownButton), static_cast<QPushButton *>(UpButton),
-                                   static_cast<QPushButton *>(EnterButton), PauseButton, ResumeButton})
+    for (QWidget *runButton : std::initializer_list<QWidget *>{StopButton, EscapeButton, DownButton, UpButton,
+                                                               EnterButton, PauseButton, ResumeButton})
         runButton->setEnabled(state == 1);
 }
 

@@ -1,5 +1,7 @@
 #include "NumberField.h"
 
+#include "MessageBox.h"
+
 #include <QLineEdit>
 
 namespace {
@@ -34,4 +36,13 @@ void markUnacceptableNumbers(QLineEdit *field, WholeNumberRange range)
     // The text the field holds now is the layout's placeholder, which start-up replaces before the
     // window shows: only changes are judged, which also spares the cost of a style sheet at start.
     QObject::connect(field, &QLineEdit::textChanged, field, [field, range] { updateAcceptance(field, range); });
+}
+
+std::optional<qint32> readNumberOrExplain(QWidget *parent, const QLineEdit *field, const QString &name,
+                                          WholeNumberRange range)
+{
+    const std::optional<qint32> value = readWholeNumber(field->text(), range);
+    if (!value)
+        showMessage(parent, QStringLiteral("%1 must be a whole number.\n%2").arg(name, wholeNumberHint(range)));
+    return value;
 }

@@ -3,7 +3,12 @@
 
 #include "NumberText.h"
 
+#include <QString>
+
+#include <optional>
+
 class QLineEdit;
+class QWidget;
 
 // The dynamic property that says whether the field's text is accepted: false while it is marked.
 inline constexpr char acceptableProperty[] = "acceptable";
@@ -13,3 +18,8 @@ inline constexpr char acceptableProperty[] = "acceptable";
 // them as soon as it is a valid number again. An empty field is not marked: it is simply not yet
 // filled in.
 void markUnacceptableNumbers(QLineEdit *field, WholeNumberRange range);
+
+// Reads field's text as a whole number within range. When it is not one, a message box tells the
+// user that name must be a whole number and what is accepted, and there is no value.
+std::optional<qint32> readNumberOrExplain(QWidget *parent, const QLineEdit *field, const QString &name,
+                                          WholeNumberRange range);

@@ -2,7 +2,7 @@
 #include "KaleidonTest.h"
 
 #include "Controller.h"
-#include "NumberText.h"
+#include "NumberField.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,11 +28,9 @@ void KaleidonTest::connectRunControl()
 void KaleidonTest::StartButton_Click()
 {
     controller().SetInfoLine(QStringLiteral("Just a text"));
-    const std::optional<qint32> mechanics = readWholeNumber(HandleMech->text(), int32Range);
-    if (!mechanics) {
-        showMessage(this, QStringLiteral("HandleMech must be a whole number.\n%1").arg(wholeNumberHint(int32Range)));
+    const std::optional<qint32> mechanics = readNumberOrExplain(this, HandleMech, QStringLiteral("HandleMech"), int32Range);
+    if (!mechanics)
         return;
-    }
     controller().SetMechanicsHandling(*mechanics);
     try {
         controller().StartEmulation(0, 99);
