@@ -1,5 +1,5 @@
 #include "ControllerFacility.h"
-#include "KaleidonTest.h"
+#include "BenchWindow.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -11,5 +11,5 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("kaleidon-test"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kaleidon-test")));
     ControllerFacility facility;
-    return runKaleidonTest(facility);
+    return runBenchWindow(facility);
 }

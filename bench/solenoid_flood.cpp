@@ -120,7 +120,7 @@ FloodResult floodTheTextbookList(qint64 events)
     list.show();
     const std::size_t residentBefore = residentBytes();
     QEventLoop loop;
-    QObject::connect(&controller, &Controller::OnSolenoid, &list, [&](qint32 number, qint32 active) {
+    QObject::connect(&controller, &kaleidon::Controller::OnSolenoid, &list, [&](qint32 number, qint32 active) {
         list.addItem(SolenoidLogModel::lineText(number, active != 0));
         list.setCurrentRow(list.count() - 1);
         list.clearSelection();

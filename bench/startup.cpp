@@ -4,7 +4,7 @@
 //
 //   startup [rounds]        (default 15 rounds; run under an X server)
 #include "ControllerFacility.h"
-#include "KaleidonTest.h"
+#include "BenchWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,7 +42,7 @@ double showBench()
     QElapsedTimer timer;
     timer.start();
     ControllerFacility facility;
-    KaleidonTest window(facility);
+    BenchWindow window(facility);
     if (!window.load()) {
         std::fprintf(stderr, "startup: the bench could not load its controller\n");
         std::exit(1);

@@ -1,4 +1,6 @@
-#include "Controller.h"
+#include <kaleidon/Controller.h>
 
 // Defined here so that the vtable and meta-object live in one library that every plugin links.
+namespace kaleidon {
 Controller::~Controller() = default;
+}  // namespace kaleidon

@@ -1,6 +1,6 @@
 #include "ControllerFacility.h"
 
-#include "ControllerFactory.h"
+#include <kaleidon/ControllerFactory.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,19 +55,19 @@ QStringList ControllerFacility::searchPaths() const
     return paths;
 }
 
-std::unique_ptr<Controller> ControllerFacility::create(const QString &programId) const
+std::unique_ptr<kaleidon::Controller> ControllerFacility::create(const QString &programId) const
 {
     const auto registered = inProcess_.constFind(programId);
-    std::unique_ptr<Controller> controller = registered != inProcess_.cend()
+    std::unique_ptr<kaleidon::Controller> controller = registered != inProcess_.cend()
                                                  ? (*registered)()
                                                  : createFromPlugins(programId);
     if (!controller)
-        throw ControllerError(CreateFailed, QStringLiteral("The controller \"%1\" could not be created: "
+        throw kaleidon::ControllerError(CreateFailed, QStringLiteral("The controller \"%1\" could not be created: "
                                                            "its factory returned nothing.").arg(programId));
     return controller;
 }
 
-std::unique_ptr<Controller> ControllerFacility::createFromPlugins(const QString &programId) const
+std::unique_ptr<kaleidon::Controller> ControllerFacility::createFromPlugins(const QString &programId) const
 {
     const QStringList folders = searchPaths();
     for (const QString &folder : folders) {
@@ -76,14 +76,14 @@ std::unique_ptr<Controller> ControllerFacility::createFromPlugins(const QString 
             if (!servesProgramId(loader.metaData(), programId))
                 continue;
             // The library stays loaded for the rest of the process: the controller's code lives in it.
-            auto *factory = qobject_cast<ControllerFactory *>(loader.instance());
+            auto *factory = qobject_cast<kaleidon::ControllerFactory *>(loader.instance());
             if (!factory)
-                throw ControllerError(LoadFailed, QStringLiteral("The controller \"%1\" could not be loaded "
+                throw kaleidon::ControllerError(LoadFailed, QStringLiteral("The controller \"%1\" could not be loaded "
                                                                  "from %2: %3")
                                                       .arg(programId, file, loader.errorString()));
             return factory->createController(programId);
         }
     }
-    throw ControllerError(NotRegistered, QStringLiteral("No controller plugin serves \"%1\". Searched: %2")
+    throw kaleidon::ControllerError(NotRegistered, QStringLiteral("No controller plugin serves \"%1\". Searched: %2")
                                              .arg(programId, folders.join(QStringLiteral(", "))));
 }

@@ -1,7 +1,7 @@
 // Creates a controller from its program identifier, as a component registry would.
 #pragma once
 
-#include "Controller.h"
+#include <kaleidon/Controller.h>
 
 #include <QHash>
 #include <QString>
@@ -13,9 +13,9 @@
 class ControllerFacility
 {
 public:
-    using Factory = std::function<std::unique_ptr<Controller>()>;
+    using Factory = std::function<std::unique_ptr<kaleidon::Controller>()>;
 
-    // The failure codes the facility reports in ControllerError::code().
+    // The failure codes the facility reports in kaleidon::ControllerError::code().
     enum ErrorCode : qint32 {
         NotRegistered = 1,  // no plugin serves the program identifier
         LoadFailed = 2,     // a plugin serves it but could not be loaded
@@ -31,12 +31,12 @@ public:
     // The folders searched for plugin files, first match wins.
     QStringList searchPaths() const;
 
-    // Creates a new controller for programId. Throws ControllerError naming programId when no
+    // Creates a new controller for programId. Throws kaleidon::ControllerError naming programId when no
     // plugin serves it, its plugin does not load, or it creates nothing.
-    std::unique_ptr<Controller> create(const QString &programId) const;
+    std::unique_ptr<kaleidon::Controller> create(const QString &programId) const;
 
 private:
-    std::unique_ptr<Controller> createFromPlugins(const QString &programId) const;
+    std::unique_ptr<kaleidon::Controller> createFromPlugins(const QString &programId) const;
 
     QHash<QString, Factory> inProcess_;
 };

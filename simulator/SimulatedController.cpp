@@ -56,17 +56,17 @@ void SimulatedController::advanceTime(qint64 ms)
 const Game &SimulatedController::selectedGame() const
 {
     if (!selected_)
-        throw ControllerError(NoGameSelected, QStringLiteral("No game is selected: pick a game first."));
+        throw kaleidon::ControllerError(NoGameSelected, QStringLiteral("No game is selected: pick a game first."));
     return *selected_;
 }
 
 void SimulatedController::StartEmulation(qint32, qint32)
 {
     if (running_)
-        throw ControllerError(AlreadyRunning, QStringLiteral("%1 is already running.").arg(running_->name));
+        throw kaleidon::ControllerError(AlreadyRunning, QStringLiteral("%1 is already running.").arg(running_->name));
     const Game &game = selectedGame();
     if (const QString failure = romSetFailure(game); !failure.isEmpty())
-        throw ControllerError(DamagedRomSet, failure);
+        throw kaleidon::ControllerError(DamagedRomSet, failure);
 
     running_ = &game;
     paused_ = false;
@@ -135,7 +135,7 @@ void SimulatedController::SetSelectedGame(const QString &name)
     }
     const Game *game = findGame(name);
     if (!game)
-        throw ControllerError(UnknownGame, QStringLiteral("There is no game called \"%1\".").arg(name));
+        throw kaleidon::ControllerError(UnknownGame, QStringLiteral("There is no game called \"%1\".").arg(name));
     selected_ = game;
 }
 
@@ -168,7 +168,7 @@ qint32 SimulatedController::MechValue(qint32 number)
     case 1:
         return view.mechanismCycles;
     default:
-        throw ControllerError(NoSuchMechanismValue,
+        throw kaleidon::ControllerError(NoSuchMechanismValue,
                               QStringLiteral("There is no mechanics value %1: 0 is the mechanism's position "
                                              "and 1 the number of its full cycles.").arg(number));
     }

@@ -10,7 +10,7 @@
 
 #include "Catalogue.h"
 #include "Clock.h"
-#include "Controller.h"
+#include <kaleidon/Controller.h>
 #include "EmulationThread.h"
 #include "SettingsStore.h"
 #include "SimulatorSettings.h"
@@ -34,7 +34,7 @@ struct SimulatorOptions
     QString settingsFile;
 };
 
-// The failure codes the simulator reports in ControllerError::code().
+// The failure codes the simulator reports in kaleidon::ControllerError::code().
 enum SimulatorError : qint32 {
     NoGameSelected = 1,
     UnknownGame = 2,
@@ -43,7 +43,7 @@ enum SimulatorError : qint32 {
     NoSuchMechanismValue = 5,
 };
 
-class SimulatedController : public Controller
+class SimulatedController : public kaleidon::Controller
 {
     Q_OBJECT
 

@@ -1,16 +1,16 @@
 // The plugin through which the bench finds the simulated controller.
 #pragma once
 
-#include "ControllerFactory.h"
+#include <kaleidon/ControllerFactory.h>
 
 #include <QObject>
 
-class SimulatorPlugin : public QObject, public ControllerFactory
+class SimulatorPlugin : public QObject, public kaleidon::ControllerFactory
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID KaleidonControllerFactory_iid FILE "simulator.json")
-    Q_INTERFACES(ControllerFactory)
+    Q_INTERFACES(kaleidon::ControllerFactory)
 
 public:
-    std::unique_ptr<Controller> createController(const QString &programId) override;
+    std::unique_ptr<kaleidon::Controller> createController(const QString &programId) override;
 };

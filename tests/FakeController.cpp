@@ -68,7 +68,7 @@ QVariant FakeController::value(const QString &name) const
 void FakeController::failOn(const QString &name, qint32 code, const QString &description)
 {
     QMutexLocker lock(&mutex_);
-    failures_.insert(name, ControllerError(code, description));
+    failures_.insert(name, kaleidon::ControllerError(code, description));
 }
 
 void FakeController::clearFailures()

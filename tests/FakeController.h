@@ -1,7 +1,7 @@
 // A controller that records every call in order, answers from a table, and fails on demand.
 #pragma once
 
-#include "Controller.h"
+#include <kaleidon/Controller.h>
 
 #include <QHash>
 #include <QMutex>
@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-class FakeController : public Controller
+class FakeController : public kaleidon::Controller
 {
     Q_OBJECT
 
@@ -91,6 +91,6 @@ private:
     std::shared_ptr<QStringList> calls_ = std::make_shared<QStringList>();
     std::function<void(const QString &)> observer_;
     QHash<QString, QVariant> values_;
-    QHash<QString, ControllerError> failures_;
+    QHash<QString, kaleidon::ControllerError> failures_;
     QVariant gameList_;
 };

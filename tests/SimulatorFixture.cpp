@@ -2,12 +2,12 @@
 
 #include <QStandardPaths>
 
-void EventRecorder::attach(Controller &controller)
+void EventRecorder::attach(kaleidon::Controller &controller)
 {
     // Direct connections: the event is recorded on the emulation thread as it is emitted.
-    QObject::connect(&controller, &Controller::OnStateChange, &controller,
+    QObject::connect(&controller, &kaleidon::Controller::OnStateChange, &controller,
                      [this](qint32 state) { record(QStringLiteral("state %1").arg(state)); }, Qt::DirectConnection);
-    QObject::connect(&controller, &Controller::OnSolenoid, &controller, [this](qint32 number, qint32 active) {
+    QObject::connect(&controller, &kaleidon::Controller::OnSolenoid, &controller, [this](qint32 number, qint32 active) {
         record(QStringLiteral("solenoid %1 %2").arg(number).arg(active ? u"on" : u"off"));
     }, Qt::DirectConnection);
 }

@@ -14,7 +14,7 @@
 class EventRecorder
 {
 public:
-    void attach(Controller &controller);
+    void attach(kaleidon::Controller &controller);
     QStringList events() const;
     // The events so far, forgetting them.
     QStringList take();

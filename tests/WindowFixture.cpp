@@ -5,7 +5,7 @@
 WindowFixture::WindowFixture()
     : pending_(std::make_unique<FakeController>()), fake_(pending_.get())
 {
-    facility.registerFactory(controllerProgramId, [this]() -> std::unique_ptr<Controller> {
+    facility.registerFactory(controllerProgramId, [this]() -> std::unique_ptr<kaleidon::Controller> {
         return std::move(pending_);
     });
 }
@@ -14,7 +14,7 @@ WindowFixture::~WindowFixture() = default;
 
 bool WindowFixture::open()
 {
-    window_ = std::make_unique<KaleidonTest>(facility);
+    window_ = std::make_unique<BenchWindow>(facility);
     if (!window_->load())
         return false;
     window_->show();

@@ -3,7 +3,7 @@
 
 #include "ControllerFacility.h"
 #include "FakeController.h"
-#include "KaleidonTest.h"
+#include "BenchWindow.h"
 
 #include <QTest>
 
@@ -20,7 +20,7 @@ public:
 
     // Creates and loads the window; when load succeeds, shows it and waits until it is active.
     bool open();
-    KaleidonTest &window() { return *window_; }
+    BenchWindow &window() { return *window_; }
 
     // A control of the window by its name, as a user or a tool finds it.
     template <typename Widget>
@@ -40,5 +40,5 @@ public:
 private:
     std::unique_ptr<FakeController> pending_;
     FakeController *fake_ = nullptr;
-    std::unique_ptr<KaleidonTest> window_;
+    std::unique_ptr<BenchWindow> window_;
 };

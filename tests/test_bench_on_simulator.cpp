@@ -1,7 +1,7 @@
 // The bench on the real simulator plugin, found by the facility in the build tree as a user's
 // run finds it: pick a game, start it, press Down, and read the coil in the log.
 #include "ControllerFacility.h"
-#include "KaleidonTest.h"
+#include "BenchWindow.h"
 #include "MessageBoxCatcher.h"
 
 #include <QAbstractItemModel>
@@ -34,12 +34,12 @@ private:
     // No factory registered: the facility loads the simulator plugin file. Its settings file
     // lies under the test's own configuration folder (XDG_CONFIG_HOME, set by the test command).
     ControllerFacility facility_;
-    std::unique_ptr<KaleidonTest> window_;
+    std::unique_ptr<BenchWindow> window_;
 };
 
 bool BenchOnSimulatorTest::open()
 {
-    window_ = std::make_unique<KaleidonTest>(facility_);
+    window_ = std::make_unique<BenchWindow>(facility_);
     MessageBoxCatcher catcher;  // a plugin that fails to load says so in a box; do not hang on it
     if (!window_->load()) {
         qWarning() << "load failed:" << catcher.texts();

@@ -1,7 +1,7 @@
 // Finding and creating controllers: plugin files, their order, and what a failure says.
 #include "ControllerFacility.h"
 #include "FakeController.h"
-#include "KaleidonTest.h"
+#include "BenchWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,20 +14,20 @@ namespace {
 
 const QString pluginRoot = QStringLiteral(KALEIDON_TEST_PLUGIN_ROOT);
 
-QStringList gamesOf(Controller &controller)
+QStringList gamesOf(kaleidon::Controller &controller)
 {
     return controller.GameList(QString()).toStringList();
 }
 
 // What create() throws for programId.
-ControllerError failureOf(const ControllerFacility &facility, const QString &programId)
+kaleidon::ControllerError failureOf(const ControllerFacility &facility, const QString &programId)
 {
     try {
         facility.create(programId);
-    } catch (const ControllerError &error) {
+    } catch (const kaleidon::ControllerError &error) {
         return error;
     }
-    return ControllerError(0, QStringLiteral("nothing was thrown"));
+    return kaleidon::ControllerError(0, QStringLiteral("nothing was thrown"));
 }
 
 // Keeps Qt's plugin directories as the test found them, whatever the test does to them.
@@ -60,7 +60,7 @@ void FacilityTest::aPluginOnQtsPluginPathComesFirst()
     QVERIFY2(QCoreApplication::libraryPaths().contains(pluginRoot), "QT_PLUGIN_PATH is set by the test");
     ControllerFacility facility;
     QCOMPARE(facility.searchPaths().first(), QDir(pluginRoot).filePath(u"kaleidon-controllers"_qs));
-    std::unique_ptr<Controller> controller = facility.create(controllerProgramId);
+    std::unique_ptr<kaleidon::Controller> controller = facility.create(controllerProgramId);
     QCOMPARE(gamesOf(*controller), QStringList{u"from the plugin path"_qs});
 }
 
@@ -71,7 +71,7 @@ void FacilityTest::theSimulatorIsFoundInTheBenchsOwnFolder()
     ControllerFacility facility;
     const QString ownFolder = facility.searchPaths().last();
     QVERIFY2(QDir(ownFolder).entryList(QDir::Files).contains(u"libkaleidon-simulator.so"_qs), qPrintable(ownFolder));
-    std::unique_ptr<Controller> controller = facility.create(controllerProgramId);
+    std::unique_ptr<kaleidon::Controller> controller = facility.create(controllerProgramId);
     QVERIFY(controller);
     QVERIFY(!gamesOf(*controller).isEmpty());
     QVERIFY(!gamesOf(*controller).contains(u"from the plugin path"_qs));
@@ -80,7 +80,7 @@ void FacilityTest::theSimulatorIsFoundInTheBenchsOwnFolder()
 void FacilityTest::anInProcessFactoryComesBeforeAnyFile()
 {
     ControllerFacility facility;
-    facility.registerFactory(controllerProgramId, []() -> std::unique_ptr<Controller> {
+    facility.registerFactory(controllerProgramId, []() -> std::unique_ptr<kaleidon::Controller> {
         auto controller = std::make_unique<FakeController>();
         controller->setGameList(QStringList{u"in process"_qs});
         return controller;
@@ -107,7 +107,7 @@ void FacilityTest::failuresNameTheIdentifier()
     QFETCH(QString, programId);
     QFETCH(int, code);
     QFETCH(QString, says);
-    const ControllerError error = failureOf(ControllerFacility(), programId);
+    const kaleidon::ControllerError error = failureOf(ControllerFacility(), programId);
     QCOMPARE(error.code(), code);
     QVERIFY2(error.description().contains(says), qPrintable(error.description()));
     if (code != -5)  // the plugin's own failure is passed on as the plugin said it

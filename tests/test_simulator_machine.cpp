@@ -147,7 +147,7 @@ void SimulatorMachineTest::damagedRomSetIsReportedAndDoesNotStart()
     try {
         sim().StartEmulation(0, 99);
         QFAIL("a damaged ROM set started");
-    } catch (const ControllerError &error) {
+    } catch (const kaleidon::ControllerError &error) {
         QVERIFY2(error.description().contains(QStringLiteral("nferry_u7.bin")), qPrintable(error.description()));
     }
     sim().advanceTime(100);
@@ -174,15 +174,15 @@ void SimulatorMachineTest::missingGameIsReported()
     try {
         sim().StartEmulation(0, 99);
         QFAIL("started with no game selected");
-    } catch (const ControllerError &error) {
+    } catch (const kaleidon::ControllerError &error) {
         QVERIFY2(error.description().contains(QStringLiteral("No game is selected")), qPrintable(error.description()));
     }
-    QVERIFY_THROWS_EXCEPTION(ControllerError, sim().CheckRomSet(0, 0));
-    QVERIFY_THROWS_EXCEPTION(ControllerError, sim().SetSelectedGame(QStringLiteral("No Such Game")));
+    QVERIFY_THROWS_EXCEPTION(kaleidon::ControllerError, sim().CheckRomSet(0, 0));
+    QVERIFY_THROWS_EXCEPTION(kaleidon::ControllerError, sim().SetSelectedGame(QStringLiteral("No Such Game")));
     // Selecting none after a game leaves none selected.
     sim().SetSelectedGame(QStringLiteral("Comet Run"));
     sim().SetSelectedGame(QString());
-    QVERIFY_THROWS_EXCEPTION(ControllerError, sim().StartEmulation(0, 99));
+    QVERIFY_THROWS_EXCEPTION(kaleidon::ControllerError, sim().StartEmulation(0, 99));
     QCOMPARE(fixture_->recorder.events(), QStringList());
 }
 
@@ -220,13 +220,13 @@ void SimulatorMachineTest::mechanismMoves()
     sim().advanceTime(100);
     QCOMPARE(sim().MechValue(0), positionAt200ms);
     QCOMPARE(sim().MechValue(1), 0);
-    QVERIFY_THROWS_EXCEPTION(ControllerError, sim().MechValue(2));
+    QVERIFY_THROWS_EXCEPTION(kaleidon::ControllerError, sim().MechValue(2));
 }
 
 void SimulatorMachineTest::startTwiceStopTwiceAndStopWhilePaused()
 {
     fixture_->start(QStringLiteral("Comet Run"));
-    QVERIFY_THROWS_EXCEPTION(ControllerError, sim().StartEmulation(0, 99));
+    QVERIFY_THROWS_EXCEPTION(kaleidon::ControllerError, sim().StartEmulation(0, 99));
     sim().advanceTime(150);
     QVERIFY(fixture_->recorder.events().contains(QStringLiteral("solenoid 18 on")));  // the first run goes on
 

@@ -181,7 +181,7 @@ void SolenoidLogTest::windowGoesWhileTheControllerStillEmits()
     ControllerFacility facility;
     facility.registerFactory(controllerProgramId, [] { return std::make_unique<EmittingController>(); });
     for (bool closeFirst : {true, false}) {
-        auto window = std::make_unique<KaleidonTest>(facility);
+        auto window = std::make_unique<BenchWindow>(facility);
         QVERIFY(window->load());
         window->show();
         QVERIFY(startGame(*window));

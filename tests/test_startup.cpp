@@ -224,14 +224,14 @@ void StartupTest::aFailureDuringLoadIsShownAndEndsTheProgram()
     WindowFixture bench;
     const qint32 code = -70001;
     if (failingCall.isEmpty()) {
-        bench.facility.registerFactory(controllerProgramId, [code]() -> std::unique_ptr<Controller> {
-            throw ControllerError(code, QStringLiteral("The emulator could not start"));
+        bench.facility.registerFactory(controllerProgramId, [code]() -> std::unique_ptr<kaleidon::Controller> {
+            throw kaleidon::ControllerError(code, QStringLiteral("The emulator could not start"));
         });
     } else {
         bench.fake().failOn(failingCall, code, QStringLiteral("The emulator could not start"));
     }
     MessageBoxCatcher catcher;
-    const int status = runKaleidonTest(bench.facility);
+    const int status = runBenchWindow(bench.facility);
     QVERIFY(status != 0);
     QCOMPARE(catcher.messages.size(), 1);
     QCOMPARE(catcher.messages[0].title, u"KaleidonTest");
@@ -239,7 +239,7 @@ void StartupTest::aFailureDuringLoadIsShownAndEndsTheProgram()
     QVERIFY(catcher.messages[0].text.contains(u"The emulator could not start"));
     QVERIFY(catcher.messages[0].text.contains(u"-70001"));
     for (QWidget *widget : QApplication::topLevelWidgets())
-        QVERIFY2(!qobject_cast<KaleidonTest *>(widget), "no window may be left behind");
+        QVERIFY2(!qobject_cast<BenchWindow *>(widget), "no window may be left behind");
 }
 
 void StartupTest::closingDropsTheControllerWithoutStopping()

@@ -101,7 +101,7 @@ void WindowLayoutTest::controlsMatchTheTable()
     QFETCH(int, checked);
 
     ControllerFacility facility;
-    KaleidonTest window(facility);
+    BenchWindow window(facility);
     auto *control = window.findChild<QWidget *>(QLatin1String(QTest::currentDataTag()));
     QVERIFY(control);
     QVERIFY2(control->inherits(kind.toLatin1()), control->metaObject()->className());
@@ -118,7 +118,7 @@ void WindowLayoutTest::controlsMatchTheTable()
 void WindowLayoutTest::everyControlHasAnAccessibleName()
 {
     ControllerFacility facility;
-    KaleidonTest window(facility);
+    BenchWindow window(facility);
     const QList<QWidget *> controls = window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     QVERIFY(controls.size() >= 42);
     for (const QWidget *control : controls)
@@ -133,7 +133,7 @@ void WindowLayoutTest::windowHasItsCaptionSizeAndFrame()
 {
     WindowFixture bench;
     QVERIFY(bench.open());
-    KaleidonTest &window = bench.window();
+    BenchWindow &window = bench.window();
     QCOMPARE(window.objectName(), u"KaleidonTest");
     QCOMPARE(window.windowTitle(), u"Kaleidon Test");
     QCOMPARE(window.size(), QSize(376, 476));

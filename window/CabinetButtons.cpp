@@ -1,8 +1,8 @@
 // The cabinet buttons: mouse presses and releases close and open the machine's switches.
-#include "KaleidonTest.h"
+#include "BenchWindow.h"
 
 #include "CabinetButton.h"
-#include "Controller.h"
+#include <kaleidon/Controller.h>
 
 namespace {
 
@@ -12,7 +12,7 @@ struct CabinetSwitch
     qint32 numbered;    // ButtonNumbering non-zero
     qint32 unnumbered;  // ButtonNumbering zero
 
-    qint32 number(const Controller &controller) const
+    qint32 number(const kaleidon::Controller &controller) const
     {
         return controller.ButtonNumbering() != 0 ? numbered : unnumbered;
     }
@@ -23,31 +23,31 @@ constexpr CabinetSwitch downSwitch{6, -3};
 constexpr CabinetSwitch upSwitch{7, -4};
 constexpr CabinetSwitch enterSwitch{8, -1};
 
-void closeSwitch(Controller &controller, const CabinetSwitch &cabinetSwitch)
+void closeSwitch(kaleidon::Controller &controller, const CabinetSwitch &cabinetSwitch)
 {
     controller.SetSwitch(cabinetSwitch.number(controller), 1);
 }
 
-void openSwitch(Controller &controller, const CabinetSwitch &cabinetSwitch)
+void openSwitch(kaleidon::Controller &controller, const CabinetSwitch &cabinetSwitch)
 {
     controller.SetSwitch(cabinetSwitch.number(controller), 0);
 }
 
 }  // namespace
 
-void KaleidonTest::connectCabinetButtons()
+void BenchWindow::connectCabinetButtons()
 {
-    const auto wire = [this](CabinetButton *button, void (KaleidonTest::*down)(), void (KaleidonTest::*up)()) {
+    const auto wire = [this](CabinetButton *button, void (BenchWindow::*down)(), void (BenchWindow::*up)()) {
         connect(button, &CabinetButton::mousePressed, this, guarded([this, down] { (this->*down)(); }));
         connect(button, &CabinetButton::mouseReleased, this, guarded([this, up] { (this->*up)(); }));
     };
-    wire(EscapeButton, &KaleidonTest::EscapeButton_MouseDown, &KaleidonTest::EscapeButton_MouseUp);
-    wire(DownButton, &KaleidonTest::DownButton_MouseDown, &KaleidonTest::DownButton_MouseUp);
-    wire(UpButton, &KaleidonTest::UpButton_MouseDown, &KaleidonTest::UpButton_MouseUp);
-    wire(EnterButton, &KaleidonTest::EnterButton_MouseDown, &KaleidonTest::EnterButton_MouseUp);
+    wire(EscapeButton, &BenchWindow::EscapeButton_MouseDown, &BenchWindow::EscapeButton_MouseUp);
+    wire(DownButton, &BenchWindow::DownButton_MouseDown, &BenchWindow::DownButton_MouseUp);
+    wire(UpButton, &BenchWindow::UpButton_MouseDown, &BenchWindow::UpButton_MouseUp);
+    wire(EnterButton, &BenchWindow::EnterButton_MouseDown, &BenchWindow::EnterButton_MouseUp);
 }
 
-void KaleidonTest::EscapeButton_MouseDown()
+void BenchWindow::EscapeButton_MouseDown()
 {
     if (controller().ButtonNumbering() != 0) {
         controller().SetSwitch(escapeSwitch.numbered, 1);
@@ -58,10 +58,10 @@ void KaleidonTest::EscapeButton_MouseDown()
     controller().SetSwitch(number, controller().GetSwitch(number) != 0 ? 0 : 1);
 }
 
-void KaleidonTest::EscapeButton_MouseUp() { openSwitch(controller(), escapeSwitch); }
-void KaleidonTest::DownButton_MouseDown() { closeSwitch(controller(), downSwitch); }
-void KaleidonTest::DownButton_MouseUp() { openSwitch(controller(), downSwitch); }
-void KaleidonTest::UpButton_MouseDown() { closeSwitch(controller(), upSwitch); }
-void KaleidonTest::UpButton_MouseUp() { openSwitch(controller(), upSwitch); }
-void KaleidonTest::EnterButton_MouseDown() { closeSwitch(controller(), enterSwitch); }
-void KaleidonTest::EnterButton_MouseUp() { openSwitch(controller(), enterSwitch); }
+void BenchWindow::EscapeButton_MouseUp() { openSwitch(controller(), escapeSwitch); }
+void BenchWindow::DownButton_MouseDown() { closeSwitch(controller(), downSwitch); }
+void BenchWindow::DownButton_MouseUp() { openSwitch(controller(), downSwitch); }
+void BenchWindow::UpButton_MouseDown() { closeSwitch(controller(), upSwitch); }
+void BenchWindow::UpButton_MouseUp() { openSwitch(controller(), upSwitch); }
+void BenchWindow::EnterButton_MouseDown() { closeSwitch(controller(), enterSwitch); }
+void BenchWindow::EnterButton_MouseUp() { openSwitch(controller(), enterSwitch); }

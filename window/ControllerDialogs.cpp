@@ -1,14 +1,14 @@
 // The controller's dialogs and queries: Options, Pathes, About, Check ROMS and GetMech.
-#include "KaleidonTest.h"
+#include "BenchWindow.h"
 
-#include "Controller.h"
+#include <kaleidon/Controller.h>
 #include "NumberField.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-void KaleidonTest::connectDialogs()
+void BenchWindow::connectDialogs()
 {
     connect(Options, &QPushButton::clicked, this, guarded([this] { Options_Click(); }));
     connect(Pathes, &QPushButton::clicked, this, guarded([this] { Pathes_Click(); }));
@@ -19,31 +19,31 @@ void KaleidonTest::connectDialogs()
 
 // The options and paths dialogs may change any setting, so the window shows them all again,
 // whether or not anything was changed.
-void KaleidonTest::Options_Click()
+void BenchWindow::Options_Click()
 {
     controller().ShowOptionsDialog(0);
     RefreshSettings();
 }
 
-void KaleidonTest::Pathes_Click()
+void BenchWindow::Pathes_Click()
 {
     controller().ShowPathsDialog(0);
     RefreshSettings();
 }
 
-void KaleidonTest::About_Click()
+void BenchWindow::About_Click()
 {
     controller().ShowAboutDialog(1);
 }
 
-void KaleidonTest::CheckRoms_Click()
+void BenchWindow::CheckRoms_Click()
 {
     // Only -1 means a valid set.
     if (controller().CheckRomSet(0, 0) != -1)
         showMessage(this, QStringLiteral("ROM set is invalid"));
 }
 
-void KaleidonTest::GetMech_Click()
+void BenchWindow::GetMech_Click()
 {
     const std::optional<qint32> number =
         readNumberOrExplain(this, MechNo, QStringLiteral("The mechanics number (MechNo)"), int32Range);

@@ -1,6 +1,6 @@
 #include "ControllerEvents.h"
 
-#include "Controller.h"
+#include <kaleidon/Controller.h>
 
 #include <QMetaObject>
 
@@ -17,15 +17,15 @@ ControllerEvents::ControllerEvents(QObject *parent) : QObject(parent) {}
 
 ControllerEvents::~ControllerEvents() = default;
 
-void ControllerEvents::listenTo(const Controller &controller, ControllerEventHandlers handlers)
+void ControllerEvents::listenTo(const kaleidon::Controller &controller, ControllerEventHandlers handlers)
 {
     handlers_ = std::move(handlers);
     // Direct connections: the events are collected on the thread that raises them, without
     // one queued call per event that would swamp the window's queue during a flood.
-    connect(&controller, &Controller::OnSolenoid, this,
+    connect(&controller, &kaleidon::Controller::OnSolenoid, this,
             [this](qint32 number, qint32 active) { collect({Event::Solenoid, number, active}); },
             Qt::DirectConnection);
-    connect(&controller, &Controller::OnStateChange, this,
+    connect(&controller, &kaleidon::Controller::OnStateChange, this,
             [this](qint32 state) { collect({Event::StateChange, state, 0}); }, Qt::DirectConnection);
 }
 

@@ -10,7 +10,9 @@
 #include <mutex>
 #include <vector>
 
+namespace kaleidon {
 class Controller;
+}
 
 struct ControllerEventHandlers
 {
@@ -34,7 +36,7 @@ public:
     // Collects controller's events from now on and hands them to handlers on this object's
     // thread. The collector must outlive the controller: the controller's thread may still
     // raise events while the controller is being destroyed.
-    void listenTo(const Controller &controller, ControllerEventHandlers handlers);
+    void listenTo(const kaleidon::Controller &controller, ControllerEventHandlers handlers);
 
 private:
     struct Event

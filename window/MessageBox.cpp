@@ -1,6 +1,6 @@
 #include "MessageBox.h"
 
-#include "ControllerError.h"
+#include <kaleidon/ControllerError.h>
 
 #include <QMessageBox>
 
@@ -10,7 +10,7 @@ void showMessage(QWidget *parent, const QString &text)
     box.exec();
 }
 
-QString failureText(const ControllerError &error)
+QString failureText(const kaleidon::ControllerError &error)
 {
     const QString description = error.description().trimmed().isEmpty()
                                     ? QStringLiteral("The controller reported a failure without a description.")
@@ -22,7 +22,7 @@ QString failureText(const ControllerError &error)
 
 void showFailure(QWidget *parent, const std::exception &error)
 {
-    if (const auto *controllerError = dynamic_cast<const ControllerError *>(&error)) {
+    if (const auto *controllerError = dynamic_cast<const kaleidon::ControllerError *>(&error)) {
         showMessage(parent, failureText(*controllerError));
         return;
     }

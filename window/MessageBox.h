@@ -5,16 +5,18 @@
 
 #include <exception>
 
+namespace kaleidon {
 class ControllerError;
+}
 class QWidget;
 
 // Shows text in a modal message box and returns when the user has answered it.
 void showMessage(QWidget *parent, const QString &text);
 
 // The text that reports a controller failure: its description and its code.
-QString failureText(const ControllerError &error);
+QString failureText(const kaleidon::ControllerError &error);
 
-// Shows a failure that escaped a handler: a ControllerError with its code and description,
+// Shows a failure that escaped a handler: a kaleidon::ControllerError with its code and description,
 // anything else with what it says of itself.
 void showFailure(QWidget *parent, const std::exception &error);
 

@@ -1,7 +1,7 @@
 // Run control: Start, Stop, Pause and Resume.
-#include "KaleidonTest.h"
+#include "BenchWindow.h"
 
-#include "Controller.h"
+#include <kaleidon/Controller.h>
 #include "NumberField.h"
 
 #include <QLineEdit>
@@ -10,14 +10,14 @@
 namespace {
 
 // What a failed start shows: the controller's own words, or the full report when it gave none.
-QString startFailureText(const ControllerError &error)
+QString startFailureText(const kaleidon::ControllerError &error)
 {
     return error.description().trimmed().isEmpty() ? failureText(error) : error.description();
 }
 
 }  // namespace
 
-void KaleidonTest::connectRunControl()
+void BenchWindow::connectRunControl()
 {
     connect(StartButton, &QPushButton::clicked, this, guarded([this] { StartButton_Click(); }));
     connect(StopButton, &QPushButton::clicked, this, guarded([this] { StopButton_Click(); }));
@@ -25,7 +25,7 @@ void KaleidonTest::connectRunControl()
     connect(ResumeButton, &QPushButton::clicked, this, guarded([this] { ResumeButton_Click(); }));
 }
 
-void KaleidonTest::StartButton_Click()
+void BenchWindow::StartButton_Click()
 {
     controller().SetInfoLine(QStringLiteral("Just a text"));
     const std::optional<qint32> mechanics = readNumberOrExplain(this, HandleMech, QStringLiteral("HandleMech"), int32Range);
@@ -34,27 +34,27 @@ void KaleidonTest::StartButton_Click()
     controller().SetMechanicsHandling(*mechanics);
     try {
         controller().StartEmulation(0, 99);
-    } catch (const ControllerError &error) {
+    } catch (const kaleidon::ControllerError &error) {
         showMessage(this, startFailureText(error));
         return;
     }
     SetRunState(1);
 }
 
-void KaleidonTest::StopButton_Click()
+void BenchWindow::StopButton_Click()
 {
     controller().StopEmulation();
     SetRunState(0);
 }
 
-void KaleidonTest::PauseButton_Click()
+void BenchWindow::PauseButton_Click()
 {
     controller().SetPaused(1);
     ResumeButton->setEnabled(true);
     PauseButton->setEnabled(false);
 }
 
-void KaleidonTest::ResumeButton_Click()
+void BenchWindow::ResumeButton_Click()
 {
     controller().SetPaused(0);
     PauseButton->setEnabled(true);

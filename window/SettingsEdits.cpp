@@ -1,30 +1,30 @@
 // Settings edits: the five flags and the four numeric settings, written as they change.
-#include "KaleidonTest.h"
+#include "BenchWindow.h"
 
-#include "Controller.h"
+#include <kaleidon/Controller.h>
 #include "NumberField.h"
 #include "NumberText.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 
-void KaleidonTest::connectSettingsEdits()
+void BenchWindow::connectSettingsEdits()
 {
     const std::pair<QCheckBox *, SettingWrite> flags[] = {
-        {EnableKeyboard, &Controller::SetKeyboardEnabled},
-        {ShowDMDOnly, &Controller::SetDmdOnly},
-        {ShowFrame, &Controller::SetFrameShown},
-        {DoubleSize, &Controller::SetDoubleSized},
+        {EnableKeyboard, &kaleidon::Controller::SetKeyboardEnabled},
+        {ShowDMDOnly, &kaleidon::Controller::SetDmdOnly},
+        {ShowFrame, &kaleidon::Controller::SetFrameShown},
+        {DoubleSize, &kaleidon::Controller::SetDoubleSized},
     };
     for (const auto &[box, write] : flags)
         connect(box, &QCheckBox::clicked, this, guarded([this, box, write] { writeFlag(box, write); }));
     connect(ShowTitle, &QCheckBox::clicked, this, guarded([this] { ShowTitle_Click(); }));
 
     const std::pair<QLineEdit *, SettingWrite> numbers[] = {
-        {BorderSizeX, &Controller::SetBorderX},
-        {BorderSizeY, &Controller::SetBorderY},
-        {WindowPosX, &Controller::SetWindowX},
-        {WindowPosY, &Controller::SetWindowY},
+        {BorderSizeX, &kaleidon::Controller::SetBorderX},
+        {BorderSizeY, &kaleidon::Controller::SetBorderY},
+        {WindowPosX, &kaleidon::Controller::SetWindowX},
+        {WindowPosY, &kaleidon::Controller::SetWindowY},
     };
     for (const auto &[field, write] : numbers) {
         markUnacceptableNumbers(field, int16Range);
@@ -34,14 +34,14 @@ void KaleidonTest::connectSettingsEdits()
     }
 }
 
-void KaleidonTest::ShowTitle_Click()
+void BenchWindow::ShowTitle_Click()
 {
-    writeFlag(ShowTitle, &Controller::SetTitleShown);
+    writeFlag(ShowTitle, &kaleidon::Controller::SetTitleShown);
     // The frame can be chosen only for a display without a title; its check value stays either way.
     ShowFrame->setEnabled(!ShowTitle->isChecked());
 }
 
-void KaleidonTest::writeFlag(QCheckBox *box, SettingWrite write)
+void BenchWindow::writeFlag(QCheckBox *box, SettingWrite write)
 {
     try {
         (controller().*write)(box->isChecked() ? 1 : 0);
@@ -52,7 +52,7 @@ void KaleidonTest::writeFlag(QCheckBox *box, SettingWrite write)
     }
 }
 
-void KaleidonTest::writeNumberSetting(const QLineEdit *field, SettingWrite write)
+void BenchWindow::writeNumberSetting(const QLineEdit *field, SettingWrite write)
 {
     // A cleared field writes nothing: the controller keeps the last value written. Text that is
     // not a number in range is not written either; the field marks it until it is mended.

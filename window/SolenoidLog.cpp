@@ -1,13 +1,13 @@
 // The solenoid log and the controller's events.
-#include "KaleidonTest.h"
+#include "BenchWindow.h"
 
-#include "Controller.h"
+#include <kaleidon/Controller.h>
 #include "SolenoidLogModel.h"
 
 #include <QItemSelectionModel>
 #include <QListView>
 
-void KaleidonTest::connectControllerEvents()
+void BenchWindow::connectControllerEvents()
 {
     if (!solenoidLog_) {
         solenoidLog_ = new SolenoidLogModel(SolenoidList);
@@ -20,13 +20,13 @@ void KaleidonTest::connectControllerEvents()
     });
 }
 
-void KaleidonTest::Controller_OnSolenoid(qint32 number, qint32 active)
+void BenchWindow::Controller_OnSolenoid(qint32 number, qint32 active)
 {
     // The line joins the list with the rest of its slice, in one insertion (showNewestSolenoidLine).
     solenoidLog_->append(number, active != 0);
 }
 
-void KaleidonTest::showNewestSolenoidLine()
+void BenchWindow::showNewestSolenoidLine()
 {
     solenoidLog_->publish();
     const int count = solenoidLog_->rowCount();
@@ -36,7 +36,7 @@ void KaleidonTest::showNewestSolenoidLine()
     SolenoidList->selectionModel()->clearSelection();
 }
 
-void KaleidonTest::Controller_OnStateChange(qint32)
+void BenchWindow::Controller_OnStateChange(qint32)
 {
     // The window shows no emulation state of its own: the run-state buttons move only by Stop.
 }

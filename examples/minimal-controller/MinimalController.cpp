@@ -1,7 +1,7 @@
 // A minimal, complete controller plugin. It keeps every setting in a table, offers two games,
 // fails to start when none is selected, and prints the name of each call the bench makes to the
 // standard error, one a line, so you can watch the order in which the bench drives a controller.
-#include <ControllerFactory.h>
+#include <kaleidon/ControllerFactory.h>
 
 #include <QHash>
 
@@ -12,11 +12,11 @@
 // A directory, named after its setting.
 #define DIRECTORY(Name) QString Name() const override { note(#Name); return "/tmp/minimal-controller/" #Name; }
 
-class MinimalController : public Controller {
+class MinimalController : public kaleidon::Controller {
 public:
     void StartEmulation(qint32, qint32) override {
         note("StartEmulation");
-        if (game_.isEmpty()) throw ControllerError(1, QStringLiteral("No game is selected."));  // the bench shows it
+        if (game_.isEmpty()) throw kaleidon::ControllerError(1, QStringLiteral("No game is selected."));  // the bench shows it
         emit OnStateChange(1); emit OnSolenoid(1, 1);  // signals may be emitted from any thread
     }
     void StopEmulation() override { note("StopEmulation"); emit OnStateChange(0); }
@@ -49,12 +49,12 @@ private:
     QHash<qint32, qint32> switches_;
 };
 
-class MinimalControllerPlugin : public QObject, public ControllerFactory {
+class MinimalControllerPlugin : public QObject, public kaleidon::ControllerFactory {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID KaleidonControllerFactory_iid FILE "minimal-controller.json")
-    Q_INTERFACES(ControllerFactory)
+    Q_INTERFACES(kaleidon::ControllerFactory)
 public:
-    std::unique_ptr<Controller> createController(const QString &) override {
+    std::unique_ptr<kaleidon::Controller> createController(const QString &) override {
         return std::make_unique<MinimalController>();
     }
 };

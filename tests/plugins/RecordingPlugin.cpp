@@ -4,10 +4,10 @@
 
 #include <QFile>
 
-std::unique_ptr<Controller> RecordingPlugin::createController(const QString &programId)
+std::unique_ptr<kaleidon::Controller> RecordingPlugin::createController(const QString &programId)
 {
     if (programId == u"Kaleidon.Failing")
-        throw ControllerError(-5, QStringLiteral("The recording controller refuses to start"));
+        throw kaleidon::ControllerError(-5, QStringLiteral("The recording controller refuses to start"));
     if (programId == u"Kaleidon.Null")
         return nullptr;
     auto controller = std::make_unique<FakeController>();

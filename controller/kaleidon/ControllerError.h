@@ -6,6 +6,9 @@
 #include <QtGlobal>
 
 #include <exception>
+#include <utility>
+
+namespace kaleidon {
 
 class ControllerError : public std::exception
 {
@@ -26,3 +29,5 @@ private:
     QString description_;
     QByteArray what_;
 };
+
+}  // namespace kaleidon

@@ -11,7 +11,9 @@
 #include <memory>
 
 class CabinetButton;
+namespace kaleidon {
 class Controller;
+}
 class ControllerFacility;
 class QCheckBox;
 class QComboBox;
@@ -24,14 +26,14 @@ class SolenoidLogModel;
 // The program identifier of the controller the window drives.
 inline const QString controllerProgramId = QStringLiteral("Kaleidon.Controller");
 
-class KaleidonTest : public QDialog
+class BenchWindow : public QDialog
 {
     Q_OBJECT
 
 public:
     // Lays out the controls; nothing talks to a controller until load().
-    explicit KaleidonTest(ControllerFacility &facility, QWidget *parent = nullptr);
-    ~KaleidonTest() override;
+    explicit BenchWindow(ControllerFacility &facility, QWidget *parent = nullptr);
+    ~BenchWindow() override;
 
     // Brings the window to life before it is first shown: creates the controller and shows
     // its settings and games. A failure is shown in a message box and load returns false.
@@ -47,7 +49,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Layout and start-up (KaleidonTest.cpp).
+    // Layout and start-up (BenchWindow.cpp).
     void createControls();
     void chainTabOrder();
     void focusFirstInTabOrder();
@@ -64,7 +66,7 @@ private:
     void ResumeButton_Click();
 
     // Settings edits (SettingsEdits.cpp).
-    using SettingWrite = void (Controller::*)(qint32);
+    using SettingWrite = void (kaleidon::Controller::*)(qint32);
     void connectSettingsEdits();
     void ShowTitle_Click();
     // Writes the box's value, 1 or 0; a refused write puts the box back as it was.
@@ -99,7 +101,7 @@ private:
     void GetMech_Click();
 
     // The controller while one is loaded; handlers run only then.
-    Controller &controller() const { return *controller_; }
+    kaleidon::Controller &controller() const { return *controller_; }
     // Wraps a handler so that it runs only with a controller loaded and no failure escapes it.
     template <typename Handler>
     auto guarded(Handler handler)
@@ -114,7 +116,7 @@ private:
     // Declared before the controller so that it outlives it: the controller's thread may
     // raise events until the controller is destroyed.
     ControllerEvents controllerEvents_;
-    std::unique_ptr<Controller> controller_;
+    std::unique_ptr<kaleidon::Controller> controller_;
     SolenoidLogModel *solenoidLog_ = nullptr;  // SolenoidList's model, owned by it
 
     // The controls, named as the window's table names them and found by that objectName.
@@ -163,4 +165,4 @@ private:
 };
 
 // Creates the window, loads it and runs the program's event loop; the program's exit status.
-int runKaleidonTest(ControllerFacility &facility);
+int runBenchWindow(ControllerFacility &facility);

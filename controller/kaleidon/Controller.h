@@ -1,14 +1,14 @@
 // The controller contract: everything the bench asks of an emulator controller.
 //
 // A controller author derives from Controller, implements every member, and ships it in a
-// plugin whose ControllerFactory (ControllerFactory.h) creates it. Integers are 32-bit
+// plugin whose ControllerFactory (<kaleidon/ControllerFactory.h>) creates it. Integers are 32-bit
 // signed; a yes/no value is 0 for no and anything else for yes (the bench writes 1 or 0).
 // Any member may throw ControllerError; nothing else may be thrown across the contract.
 // Signals may be emitted from any thread: the bench handles them on its window's thread,
 // in the order they were emitted, none dropped.
 #pragma once
 
-#include "ControllerError.h"
+#include <kaleidon/ControllerError.h>
 
 #include <QObject>
 #include <QString>
@@ -20,6 +20,8 @@
 #else
 #  define KALEIDON_CONTROLLER_EXPORT Q_DECL_IMPORT
 #endif
+
+namespace kaleidon {
 
 class KALEIDON_CONTROLLER_EXPORT Controller : public QObject
 {
@@ -110,3 +112,5 @@ Q_SIGNALS:
     // A solenoid changed: active non-zero for on, 0 for off. Any thread.
     void OnSolenoid(qint32 number, qint32 active);
 };
+
+}  // namespace kaleidon

@@ -1,7 +1,7 @@
-#include "KaleidonTest.h"
+#include "BenchWindow.h"
 
 #include "CabinetButton.h"
-#include "Controller.h"
+#include <kaleidon/Controller.h>
 #include "ControllerFacility.h"
 #include "NumberText.h"
 #include "SolenoidListView.h"
@@ -64,7 +64,7 @@ QLineEdit *directoryField(QWidget *parent, const char *name, QRect geometry, con
 
 }  // namespace
 
-KaleidonTest::KaleidonTest(ControllerFacility &facility, QWidget *parent)
+BenchWindow::BenchWindow(ControllerFacility &facility, QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       facility_(facility)
@@ -87,9 +87,9 @@ KaleidonTest::KaleidonTest(ControllerFacility &facility, QWidget *parent)
     connectDialogs();
 }
 
-KaleidonTest::~KaleidonTest() = default;
+BenchWindow::~BenchWindow() = default;
 
-void KaleidonTest::createControls()
+void BenchWindow::createControls()
 {
     GameNames = place(new QComboBox(this), "GameNames", {8, 8, 73, 21}, QStringLiteral("Game"));
     GameNames->setEditable(false);
@@ -149,7 +149,7 @@ void KaleidonTest::createControls()
     About = button<QPushButton>(this, "About", QStringLiteral("About"), {280, 448, 81, 25});
 }
 
-void KaleidonTest::chainTabOrder()
+void BenchWindow::chainTabOrder()
 {
     const QWidget *order[] = {
         EnterButton, StartButton, StopButton, UpButton, DownButton, EscapeButton, SolenoidList,
@@ -161,7 +161,7 @@ void KaleidonTest::chainTabOrder()
         setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
 }
 
-void KaleidonTest::focusFirstInTabOrder()
+void BenchWindow::focusFirstInTabOrder()
 {
     QWidget *candidate = EnterButton;
     do {
@@ -173,7 +173,7 @@ void KaleidonTest::focusFirstInTabOrder()
     } while (candidate != EnterButton);
 }
 
-bool KaleidonTest::load()
+bool BenchWindow::load()
 {
     try {
         loadFromController();
@@ -186,7 +186,7 @@ bool KaleidonTest::load()
     return true;
 }
 
-void KaleidonTest::loadFromController()
+void BenchWindow::loadFromController()
 {
     SetRunState(0);
     controller_ = facility_.create(controllerProgramId);
@@ -205,7 +205,7 @@ void KaleidonTest::loadFromController()
     GameNames_Click();
 }
 
-void KaleidonTest::addGameName(const QString &name)
+void BenchWindow::addGameName(const QString &name)
 {
     // The selector keeps its entries sorted, case ignored: insert each at its place.
     int low = 0;
@@ -224,7 +224,7 @@ void KaleidonTest::addGameName(const QString &name)
     list->setMinimumWidth(std::max(list->minimumWidth(), width));
 }
 
-void KaleidonTest::GameNames_Click()
+void BenchWindow::GameNames_Click()
 {
     const QString picked = GameNames->currentText();
     if (picked == defaultGameEntry) {
@@ -237,7 +237,7 @@ void KaleidonTest::GameNames_Click()
     RefreshSettings();
 }
 
-void KaleidonTest::SetRunState(int state)
+void BenchWindow::SetRunState(int state)
 {
     StartButton->setEnabled(!GameNames->currentText().isEmpty() && state == 0);
     for (QWidget *runButton : std::initializer_list<QWidget *>{StopButton, EscapeButton, DownButton, UpButton,
@@ -245,7 +245,7 @@ void KaleidonTest::SetRunState(int state)
         runButton->setEnabled(state == 1);
 }
 
-void KaleidonTest::RefreshSettings()
+void BenchWindow::RefreshSettings()
 {
     RomDirs->setText(controller().RomPath());
     CfgDir->setText(controller().ConfigPath());
@@ -258,7 +258,7 @@ void KaleidonTest::RefreshSettings()
     WindowPosY->setText(decimalText(controller().WindowY()));
 }
 
-void KaleidonTest::keyPressEvent(QKeyEvent *event)
+void BenchWindow::keyPressEvent(QKeyEvent *event)
 {
     // Escape does not close this window: it is the cabinet's Escape, not a dialog's.
     if (event->key() == Qt::Key_Escape) {
@@ -268,21 +268,21 @@ void KaleidonTest::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void KaleidonTest::closeEvent(QCloseEvent *event)
+void BenchWindow::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
     QDialog::closeEvent(event);
 }
 
-void KaleidonTest::Form_Unload()
+void BenchWindow::Form_Unload()
 {
     // Dropping the reference releases the controller; no stop request is sent first.
     controller_.reset();
 }
 
-int runKaleidonTest(ControllerFacility &facility)
+int runBenchWindow(ControllerFacility &facility)
 {
-    KaleidonTest window(facility);
+    BenchWindow window(facility);
     if (!window.load())
         return 1;
     window.show();

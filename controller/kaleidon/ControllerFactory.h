@@ -6,12 +6,14 @@
 // declared with Q_PLUGIN_METADATA(IID KaleidonControllerFactory_iid FILE "controller.json").
 #pragma once
 
-#include "Controller.h"
+#include <kaleidon/Controller.h>
 
 #include <QString>
 #include <QtPlugin>
 
 #include <memory>
+
+namespace kaleidon {
 
 class ControllerFactory
 {
@@ -22,5 +24,7 @@ public:
     virtual std::unique_ptr<Controller> createController(const QString &programId) = 0;
 };
 
+}  // namespace kaleidon
+
 #define KaleidonControllerFactory_iid "org.kaleidon.ControllerFactory/1.0"
-Q_DECLARE_INTERFACE(ControllerFactory, KaleidonControllerFactory_iid)
+Q_DECLARE_INTERFACE(kaleidon::ControllerFactory, KaleidonControllerFactory_iid)
