@@ -1,0 +1,165 @@
+#include "Groups.h"
+
+#include "Checks.h"
+#include "EventWatch.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+struct CaseInfo
+{
+    const char *name;
+    const char *title;
+};
+
+// In the order the reports list them.
+const CaseInfo cases[] = {
+    {"reads", "Every read answers, or fails only with ControllerError"},
+    {"settings", "Each yes/no and numeric setting written reads back"},
+    {"game-list", "GameList(\"\") has an accepted shape; its names are non-empty and unique"},
+    {"games", "Each game selects, checks its ROM set, starts or says why not, and runs its switches, pause and "
+              "mechanism"},
+    {"stop", "StopEmulation returns, no event arrives after it, and a second one is harmless"},
+    {"events", "Every event raised, on any thread, reaches the main thread in order"},
+    {"timing", "Every call but the dialogs returns within the time bound"},
+    {"lifetime", "The controller is destroyed within 2 s, no event arrives after that, and its process exits cleanly"},
+    {"dialogs", "The options, paths and about dialogs open and return"},
+};
+
+// Leaves a game running, as the bench does when its window closes, and releases the controller.
+void leaveRunning(Probe &probe, const QString &game)
+{
+    if (game.isEmpty())
+        return;
+    kaleidon::Controller &controller = probe.controller();
+    probe.call(QStringLiteral("SetSelectedGame(\"%1\")").arg(game), [&] { controller.SetSelectedGame(game); });
+    if (probe.call(QStringLiteral("StartEmulation(0, 99)"), [&] { controller.StartEmulation(0, 99); }).ok())
+        serveEventsFor(200);
+}
+
+void runCases(Group group, Probe &probe, const GroupSettings &settings, GroupSink &sink)
+{
+    const auto single = [&](const char *name, void (*check)(Probe &, CaseResult &)) {
+        CaseResult result = beginCase(sink, QString::fromLatin1(name));
+        QElapsedTimer clock;
+        clock.start();
+        check(probe, result);
+        result.seconds = clock.elapsed() / 1000.0;
+        sink.caseDone(result);
+    };
+    switch (group) {
+    case Group::Probe:
+        single("reads", checkReads);
+        single("settings", checkSettings);
+        single("game-list", checkGameList);
+        return;
+    case Group::Games: {
+        GameRuns runs;
+        checkGames(probe, sink, settings.games, runs);
+        for (const CaseResult *result : {&runs.games, &runs.stop, &runs.events})
+            sink.caseDone(*result);
+        sink.gamesRan(runs.ran);
+        return;
+    }
+    case Group::Lifetime:
+        // The collector judges the case from how every part's controller ended.
+        sink.caseBegins(QStringLiteral("lifetime"));
+        leaveRunning(probe, settings.gameToRun);
+        return;
+    case Group::Dialogs:
+        single("dialogs", checkDialogs);
+        return;
+    }
+}
+
+// Starts the part's controller; false when there is none, which the sink has been told.
+std::unique_ptr<ControllerSession> startSession(Group group, ControllerSource &source, GroupSink &sink)
+{
+    const QString call = QStringLiteral("creating the controller");
+    sink.callBegins(call, CallKind::Lifecycle);
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<ControllerSession> session;
+    QString failure;
+    try {
+        session = source.start(group == Group::Dialogs ? std::chrono::milliseconds(0) : hangLimit);
+    } catch (const kaleidon::ControllerError &error) {
+        failure = error.description().isEmpty() ? QStringLiteral("failed with code %1").arg(error.code())
+                                                : error.description();
+    } catch (...) {
+        failure = QStringLiteral("Creating the controller threw %1").arg(describeCurrentException());
+    }
+    sink.callEnds(call, CallKind::Lifecycle, std::chrono::microseconds(clock.nsecsElapsed() / 1000));
+    if (!session)
+        sink.loadFailed(failure);
+    return session;
+}
+
+}  // namespace
+
+const QList<GroupPlan> &groupPlans()
+{
+    static const QList<GroupPlan> plans = {
+        {Group::Probe, QStringLiteral("probe"), {QStringLiteral("reads"), QStringLiteral("settings"),
+                                                 QStringLiteral("game-list")}},
+        {Group::Games, QStringLiteral("games"), {QStringLiteral("games"), QStringLiteral("stop"),
+                                                 QStringLiteral("events")}},
+        {Group::Lifetime, QStringLiteral("lifetime"), {QStringLiteral("lifetime")}},
+        {Group::Dialogs, QStringLiteral("dialogs"), {QStringLiteral("dialogs")}},
+    };
+    return plans;
+}
+
+const GroupPlan &planOf(Group group)
+{
+    for (const GroupPlan &plan : groupPlans())
+        if (plan.group == group)
+            return plan;
+    return groupPlans().first();
+}
+
+std::optional<Group> groupNamed(const QString &name)
+{
+    for (const GroupPlan &plan : groupPlans())
+        if (plan.name == name)
+            return plan.group;
+    return std::nullopt;
+}
+
+QStringList caseNames()
+{
+    QStringList names;
+    for (const CaseInfo &info : cases)
+        names << QString::fromLatin1(info.name);
+    return names;
+}
+
+QString caseTitle(const QString &name)
+{
+    for (const CaseInfo &info : cases)
+        if (name == QLatin1String(info.name))
+            return QString::fromUtf8(info.title);
+    return name;
+}
+
+void runGroup(Group group, ControllerSource &source, const GroupSettings &settings, GroupSink &sink)
+{
+    std::unique_ptr<ControllerSession> session = startSession(group, source, sink);
+    if (!session)
+        return;
+    Probe probe(*session, sink);
+    try {
+        runCases(group, probe, settings, sink);
+    } catch (const ControllerLost &lost) {
+        sink.controllerLost(lost.description);
+        return;
+    }
+    const QString call = QStringLiteral("destroying the controller");
+    sink.callBegins(call, CallKind::Lifecycle);
+    QElapsedTimer clock;
+    clock.start();
+    const SessionEnd end = session->end();
+    sink.callEnds(call, CallKind::Lifecycle, std::chrono::microseconds(clock.nsecsElapsed() / 1000));
+    sink.sessionEnded(end);
+}

@@ -1,0 +1,67 @@
+// Makes each call to the controller under test: timed, reported to the sink, and with whatever
+// it throws caught and told apart (its own ControllerError, or something stray).
+#pragma once
+
+#include "ControllerSource.h"
+#include "GroupSink.h"
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+struct CallFailure
+{
+    bool stray = false;  // something other than a ControllerError
+    qint32 code = 0;
+    QString description;  // the ControllerError's, or what was thrown
+
+    // "failed with code 3: No game." or "threw std::runtime_error: bad value"
+    QString text() const;
+};
+
+template <typename Value>
+struct CallResult
+{
+    Value value{};
+    std::optional<CallFailure> failure;
+    bool ok() const { return !failure; }
+};
+
+// Thrown out of a part of the run when the controller is gone: nothing more can be asked of it.
+struct ControllerLost
+{
+    QString description;
+};
+
+class Probe
+{
+public:
+    Probe(ControllerSession &session, GroupSink &sink) : session_(session), sink_(sink) {}
+
+    kaleidon::Controller &controller() { return session_.controller(); }
+
+    // Runs body, a call described as `call` ("GetSwitch(5)"); throws ControllerLost.
+    template <typename Body>
+    auto call(const QString &call, Body &&body, CallKind kind = CallKind::Contract)
+    {
+        using Returned = std::invoke_result_t<Body>;
+        using Value = std::conditional_t<std::is_void_v<Returned>, bool, Returned>;
+        CallResult<Value> result;
+        result.failure = guard(call, kind, [&] {
+            if constexpr (std::is_void_v<Returned>)
+                body();
+            else
+                result.value = body();
+        });
+        return result;
+    }
+
+private:
+    std::optional<CallFailure> guard(const QString &call, CallKind kind, const std::function<void()> &body);
+
+    ControllerSession &session_;
+    GroupSink &sink_;
+};
+
+// What the exception being handled is, e.g. "int" or "std::runtime_error: bad value". In a catch block only.
+QString describeCurrentException();

@@ -1,0 +1,183 @@
+#include "RunCollector.h"
+
+namespace {
+
+QString milliseconds(std::chrono::microseconds took)
+{
+    return QStringLiteral("%1 ms").arg(took.count() / 1000.0, 0, 'f', 1);
+}
+
+}  // namespace
+
+RunCollector::RunCollector(std::chrono::milliseconds slowBound, bool dialogsAsked)
+    : slowBound_(slowBound), dialogsAsked_(dialogsAsked)
+{
+}
+
+void RunCollector::beginGroup(const GroupPlan &plan)
+{
+    group_ = plan;
+    currentCase_ = plan.cases.value(0);
+    groupSettled_ = false;
+    groupEnd_.reset();
+    pending_.reset();
+    lastCall_.clear();
+}
+
+void RunCollector::endGroup(std::optional<std::pair<bool, QString>> processExit)
+{
+    if (!groupSettled_) {
+        // The process ended before the part did: whatever was going on then is what ended it.
+        const QString how = processExit ? processExit->second : QStringLiteral("it went away");
+        if (pending_ && pending_->call == u"creating the controller")
+            loadFailed(QStringLiteral("The controller stopped while it was being created: %1").arg(how));
+        else if (pending_)
+            controllerLost(QStringLiteral("The controller stopped during %1: %2").arg(pending_->call, how));
+        else
+            controllerLost(QStringLiteral("The controller stopped after %1: %2")
+                               .arg(lastCall_.isEmpty() ? QStringLiteral("its last call") : lastCall_, how));
+    }
+    if (groupEnd_) {
+        Ending ending{group_->name, *groupEnd_};
+        if (processExit && !ending.end.exitedCleanly) {
+            ending.end.exitedCleanly = processExit->first;
+            ending.end.how = processExit->second;
+        }
+        endings_ << ending;
+    }
+    group_.reset();
+}
+
+void RunCollector::caseBegins(const QString &name)
+{
+    currentCase_ = name;
+}
+
+void RunCollector::callBegins(const QString &call, CallKind kind)
+{
+    pending_ = PendingCall{call, kind, {}};
+    pending_->since.start();
+}
+
+void RunCollector::callEnds(const QString &call, CallKind kind, std::chrono::microseconds took)
+{
+    pending_.reset();
+    lastCall_ = call;
+    if (kind != CallKind::Contract)
+        return;
+    ++timedCalls_;
+    if (!slowest_ || took > slowest_->took)
+        slowest_ = TimedCall{call, took};
+    if (took > slowBound_)
+        slowCalls_ << TimedCall{call, took};
+}
+
+void RunCollector::caseDone(const CaseResult &result)
+{
+    reported_.insert(result.name, result);
+}
+
+void RunCollector::gamesRan(const QStringList &games)
+{
+    gamesRan_ = games;
+}
+
+void RunCollector::sessionEnded(const SessionEnd &end)
+{
+    groupSettled_ = true;
+    groupEnd_ = end;
+}
+
+void RunCollector::loadFailed(const QString &description)
+{
+    groupSettled_ = true;
+    if (!loadFailure_)
+        loadFailure_ = description;
+}
+
+void RunCollector::controllerLost(const QString &description)
+{
+    groupSettled_ = true;
+    failUnreported(description);
+}
+
+// The case whose call it was fails; the part's other cases were never checked.
+void RunCollector::failUnreported(const QString &description)
+{
+    if (!group_)
+        return;
+    for (const QString &name : group_->cases) {
+        if (reported_.contains(name))
+            continue;
+        CaseResult result;
+        result.name = name;
+        if (name == currentCase_)
+            result.fail(QStringLiteral("every call returns and the controller stays up"), description);
+        else
+            result.skip(QStringLiteral("not checked: %1").arg(description));
+        reported_.insert(name, result);
+    }
+}
+
+QList<CaseResult> RunCollector::results() const
+{
+    QList<CaseResult> results;
+    for (const QString &name : caseNames()) {
+        CaseResult result;
+        if (reported_.contains(name)) {
+            result = reported_.value(name);
+        } else if (name == u"timing") {
+            result = timing();
+        } else if (name == u"lifetime") {
+            result = lifetime();
+        } else {
+            result.name = name;
+            result.skip(name == u"dialogs" && !dialogsAsked_
+                            ? QStringLiteral("the dialogs wait for a person: run with --dialogs to open them")
+                            : QStringLiteral("not run"));
+        }
+        result.title = caseTitle(name);
+        results << result;
+    }
+    return results;
+}
+
+CaseResult RunCollector::timing() const
+{
+    CaseResult result;
+    result.name = QStringLiteral("timing");
+    const QString bound = QStringLiteral("every call but the dialogs returns within %1 ms").arg(slowBound_.count());
+    for (const TimedCall &call : slowCalls_)
+        result.fail(bound, QStringLiteral("%1 took %2").arg(call.call, milliseconds(call.took)));
+    result.notes << QStringLiteral("%1 calls timed, bound %2 ms").arg(timedCalls_).arg(slowBound_.count());
+    if (slowest_)
+        result.notes << QStringLiteral("the slowest: %1 in %2").arg(slowest_->call, milliseconds(slowest_->took));
+    return result;
+}
+
+CaseResult RunCollector::lifetime() const
+{
+    CaseResult result;
+    result.name = QStringLiteral("lifetime");
+    if (endings_.isEmpty()) {
+        result.skip(QStringLiteral("no controller was released"));
+        return result;
+    }
+    for (const Ending &ending : endings_) {
+        const SessionEnd &end = ending.end;
+        if (end.destroyTook > destroyLimit)
+            result.fail(QStringLiteral("the controller is destroyed within %1 s").arg(destroyLimit.count() / 1000),
+                        QStringLiteral("destroying the %1 part's controller took %2 ms")
+                            .arg(ending.group).arg(end.destroyTook.count()));
+        if (end.eventsAfterDestruction > 0)
+            result.fail(QStringLiteral("no event arrives after the controller is destroyed"),
+                        QStringLiteral("%1 event(s) arrived after the %2 part's controller was destroyed")
+                            .arg(end.eventsAfterDestruction).arg(ending.group));
+        if (end.exitedCleanly && !*end.exitedCleanly)
+            result.fail(QStringLiteral("the controller's process exits cleanly"),
+                        QStringLiteral("the %1 part's process %2").arg(ending.group, end.how));
+        result.notes << QStringLiteral("%1: destroyed in %2 ms%3").arg(ending.group).arg(end.destroyTook.count())
+                            .arg(end.how.isEmpty() ? QString() : QStringLiteral(", ") + end.how);
+    }
+    return result;
+}

@@ -1,0 +1,78 @@
+// Gathers what every part of the run reported, and judges the cases that span the parts: the
+// time bound over every call, and how every part's controller ended.
+#pragma once
+
+#include "Groups.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+
+#include <optional>
+
+class RunCollector : public GroupSink
+{
+public:
+    RunCollector(std::chrono::milliseconds slowBound, bool dialogsAsked);
+
+    void beginGroup(const GroupPlan &plan);
+    // The part is over. processExit: when it ran in a process of its own, how that ended.
+    void endGroup(std::optional<std::pair<bool, QString>> processExit = std::nullopt);
+
+    struct PendingCall
+    {
+        QString call;
+        CallKind kind;
+        QElapsedTimer since;
+    };
+    // The call that has begun and not yet ended, if any.
+    const std::optional<PendingCall> &callInProgress() const { return pending_; }
+    // The last call that ended, for a crash between calls.
+    const QString &lastCall() const { return lastCall_; }
+
+    const QStringList &gamesRan() const { return gamesRan_; }
+    const std::optional<QString> &loadFailure() const { return loadFailure_; }
+    // Every case, in the reports' order.
+    QList<CaseResult> results() const;
+
+    void caseBegins(const QString &name) override;
+    void callBegins(const QString &call, CallKind kind) override;
+    void callEnds(const QString &call, CallKind kind, std::chrono::microseconds took) override;
+    void caseDone(const CaseResult &result) override;
+    void gamesRan(const QStringList &games) override;
+    void sessionEnded(const SessionEnd &end) override;
+    void loadFailed(const QString &description) override;
+    void controllerLost(const QString &description) override;
+
+private:
+    struct Ending
+    {
+        QString group;
+        SessionEnd end;
+    };
+    struct TimedCall
+    {
+        QString call;
+        std::chrono::microseconds took;
+    };
+
+    void failUnreported(const QString &description);
+    CaseResult timing() const;
+    CaseResult lifetime() const;
+
+    const std::chrono::milliseconds slowBound_;
+    const bool dialogsAsked_;
+    std::optional<GroupPlan> group_;
+    QString currentCase_;
+    bool groupSettled_ = false;  // the part's controller was released, lost, or never made
+    std::optional<SessionEnd> groupEnd_;
+    std::optional<PendingCall> pending_;
+    QString lastCall_;
+    QHash<QString, CaseResult> reported_;
+    QList<TimedCall> slowCalls_;
+    int timedCalls_ = 0;
+    std::optional<TimedCall> slowest_;
+    QList<Ending> endings_;
+    QStringList gamesRan_;
+    std::optional<QString> loadFailure_;
+};
