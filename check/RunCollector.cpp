@@ -4,7 +4,7 @@ namespace {
 
 QString milliseconds(std::chrono::microseconds took)
 {
-    return QStringLiteral("%1 ms").arg(took.count() / 1000.0, 0, 'f', 1);
+    return QStringLiteral("%1 ms").arg(took.count() / 1000.0, 0, 'f', 3);
 }
 
 }  // namespace

@@ -1,0 +1,234 @@
+// kaleidon-check run as its users run it, on real plugins, with no window system: the faulty
+// plugin fails exactly the case of its fault, the simulator and the example pass, the JUnit
+// report parses with one testcase per case, and the exit statuses are 0, 1 and 2.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct CheckRun
+{
+    int exitStatus = -1;
+    QString table;                  // what it printed on its standard output
+    QHash<QString, QString> verdicts;  // case -> pass, fail or skipped, from the JSON report
+    QHash<QString, QString> findings;  // case -> its failure's findings, one a line
+    QJsonObject json;
+    QStringList junitCases;         // "name:verdict" for each testcase of the JUnit report
+};
+
+// Runs the parsed JUnit file through Python's XML parser, which fails on anything malformed.
+QStringList junitCases(const QString &file)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
+                                 "for case in ET.parse(sys.argv[1]).getroot().iter('testcase'):\n"
+                                 "    verdict = 'fail' if case.find('failure') is not None else 'error' "
+                                 "if case.find('error') is not None else 'skipped' if case.find('skipped') is not None "
+                                 "else 'pass'\n"
+                                 "    print(case.get('name') + ':' + verdict)\n"),
+                  file});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return {QStringLiteral("unparsable: ") + QString::fromUtf8(python.readAllStandardError())};
+    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+CheckRun runCheck(const QStringList &arguments)
+{
+    QTemporaryDir dir;
+    const QString json = dir.filePath(QStringLiteral("report.json"));
+    const QString junit = dir.filePath(QStringLiteral("report.xml"));
+    QProcess check;
+    // As in a CI job: no display, no platform chosen, no plugin folders of the caller's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_PLUGIN_PATH"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    check.setProcessEnvironment(environment);
+    check.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    check.start(QStringLiteral(KALEIDON_CHECK_EXECUTABLE),
+                QStringList{QStringLiteral("--json"), json, QStringLiteral("--junit"), junit} + arguments);
+    CheckRun run;
+    if (!check.waitForFinished(120000)) {
+        check.kill();
+        check.waitForFinished();
+        return run;
+    }
+    run.exitStatus = check.exitStatus() == QProcess::NormalExit ? check.exitCode() : -1;
+    run.table = QString::fromUtf8(check.readAllStandardOutput());
+    QFile file(json);
+    if (file.open(QIODevice::ReadOnly))
+        run.json = QJsonDocument::fromJson(file.readAll()).object();
+    for (const QJsonValue &value : run.json.value(QLatin1String("cases")).toArray()) {
+        const QJsonObject result = value.toObject();
+        const QString name = result.value(QLatin1String("name")).toString();
+        run.verdicts.insert(name, result.value(QLatin1String("verdict")).toString());
+        QStringList got;
+        for (const QJsonValue &finding : result.value(QLatin1String("got")).toArray())
+            got << finding.toString();
+        run.findings.insert(name, got.join(QLatin1Char('\n')));
+    }
+    run.junitCases = junitCases(junit);
+    return run;
+}
+
+QStringList failedCases(const CheckRun &run)
+{
+    QStringList failed;
+    for (auto it = run.verdicts.cbegin(); it != run.verdicts.cend(); ++it)
+        if (it.value() == u"fail")
+            failed << it.key();
+    failed.sort();
+    return failed;
+}
+
+// The JUnit report says what the JSON report says, case for case.
+void compareJunitWithJson(const CheckRun &run)
+{
+    QStringList fromJson;
+    for (const QJsonValue &value : run.json.value(QLatin1String("cases")).toArray()) {
+        const QJsonObject result = value.toObject();
+        fromJson << result.value(QLatin1String("name")).toString() + QLatin1Char(':')
+                        + result.value(QLatin1String("verdict")).toString();
+    }
+    QCOMPARE(run.junitCases, fromJson);
+}
+
+const QStringList everyCase = {
+    QStringLiteral("reads"), QStringLiteral("settings"), QStringLiteral("game-list"), QStringLiteral("games"),
+    QStringLiteral("stop"), QStringLiteral("events"), QStringLiteral("timing"), QStringLiteral("lifetime"),
+    QStringLiteral("dialogs"),
+};
+
+}  // namespace
+
+class TestCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void faultFailsItsCaseOnly_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("failingCase");
+        QTest::addColumn<QString>("finding");
+        QTest::newRow("none") << "None" << "" << "";
+        QTest::newRow("events after stop")
+            << "EventsAfterStop" << "stop"
+            << "1 event(s) arrived within 500 ms after the StopEmulation() of \"Tin Lagoon\" returned, the first "
+               "OnSolenoid(3, 0)";
+        QTest::newRow("setting not read back")
+            << "SettingNotReadBack" << "settings" << "SetBorderY(-32768), then BorderY() gave 0";
+        QTest::newRow("slow call") << "SlowCall" << "timing" << "CheckRomSet(0, 0) took 4";
+        QTest::newRow("stray exception")
+            << "StrayException" << "reads" << "ImagePath() threw std::runtime_error: the image folder is not configured";
+        QTest::newRow("crash in StartEmulation")
+            << "CrashInStart" << "games" << "The controller stopped during StartEmulation(0, 99): ";
+        QTest::newRow("hang in StartEmulation")
+            << "HangInStart" << "games" << "StartEmulation(0, 99) did not return within 5 s";
+        QTest::newRow("wrong GameList shape") << "WrongGameList" << "game-list" << "item 2 is a QVariantList, not a text";
+    }
+
+    void faultFailsItsCaseOnly()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, failingCase);
+        QFETCH(QString, finding);
+        const CheckRun run = runCheck({QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.") + fault,
+                                       QStringLiteral(KALEIDON_FAULTY_PLUGIN)});
+        QCOMPARE(QStringList(run.verdicts.keys()).size(), everyCase.size());
+        QCOMPARE(failedCases(run), failingCase.isEmpty() ? QStringList() : QStringList{failingCase});
+        QVERIFY2(run.findings.value(failingCase).contains(finding), qPrintable(run.findings.value(failingCase)));
+        QCOMPARE(run.exitStatus, failingCase.isEmpty() ? 0 : 1);
+        if (!failingCase.isEmpty())
+            QVERIFY2(run.table.contains(QStringLiteral("got: ") + finding.section(QLatin1Char('\n'), 0, 0)),
+                     qPrintable(run.table));
+        compareJunitWithJson(run);
+    }
+
+    // The built-in simulator, found as the bench finds it, and the example, named by its file.
+    void realControllersPass_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("simulator") << QStringList();
+        QTest::newRow("example") << QStringList{QStringLiteral(KALEIDON_EXAMPLE_PLUGIN)};
+    }
+
+    void realControllersPass()
+    {
+        QFETCH(QStringList, arguments);
+        const CheckRun run = runCheck(arguments);
+        QCOMPARE(run.exitStatus, 0);
+        for (const QString &name : everyCase)
+            QCOMPARE(name + QLatin1Char(':') + run.verdicts.value(name),
+                     name + (name == u"dialogs" ? QStringLiteral(":skipped") : QStringLiteral(":pass")));
+        QVERIFY2(run.table.contains(QStringLiteral("9 cases: 8 passed, 0 failed, 1 skipped")), qPrintable(run.table));
+        compareJunitWithJson(run);
+    }
+
+    void unloadablePluginExitsWithTwo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("unresolved symbol")
+            << QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Broken"), QStringLiteral(KALEIDON_BROKEN_PLUGIN)}
+            << "could not be loaded: Cannot load library";
+        QTest::newRow("not a library") << QStringList{QStringLiteral(KALEIDON_NOT_A_PLUGIN)} << "is not a Qt plugin";
+        QTest::newRow("no such file") << QStringList{QStringLiteral("/nonexistent/libnothing.so")} << "There is no plugin file";
+        QTest::newRow("identifier not served")
+            << QStringList{QStringLiteral(KALEIDON_FAULTY_PLUGIN)} << "does not serve \"Kaleidon.Controller\"";
+        QTest::newRow("no plugin for the identifier")
+            << QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Nobody")}
+            << "No controller plugin serves \"Kaleidon.Nobody\"";
+    }
+
+    void unloadablePluginExitsWithTwo()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, says);
+        const CheckRun run = runCheck(arguments);
+        QCOMPARE(run.exitStatus, 2);
+        QVERIFY2(run.table.contains(says), qPrintable(run.table));
+        QVERIFY2(run.json.value(QLatin1String("loadFailure")).toString().contains(says), qPrintable(run.table));
+        QCOMPARE(run.junitCases, QStringList{QStringLiteral("load:error")});
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitStatus");
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0;
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0;
+        QTest::newRow("games below one") << QStringList{QStringLiteral("--games"), QStringLiteral("0")} << 2;
+        QTest::newRow("slow bound not a number") << QStringList{QStringLiteral("--slow-ms"), QStringLiteral("fast")} << 2;
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")} << 2;
+        QTest::newRow("two plugin files") << QStringList{QStringLiteral("a.so"), QStringLiteral("b.so")} << 2;
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitStatus);
+        QProcess check;
+        check.start(QStringLiteral(KALEIDON_CHECK_EXECUTABLE), arguments);
+        QVERIFY(check.waitForFinished(30000));
+        QCOMPARE(check.exitCode(), exitStatus);
+        const QString out = QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
+        if (arguments.first() == u"--help") {
+            for (const char *option : {"--program-id", "--games", "--slow-ms", "--dialogs", "--junit", "--json", "PLUGIN_FILE"})
+                QVERIFY2(out.contains(QLatin1String(option)), option);
+            QVERIFY(!out.contains(QLatin1String("run-group")));
+        }
+        if (arguments.first() == u"--version")
+            QCOMPARE(out.trimmed(), QStringLiteral("kaleidon-check " KALEIDON_VERSION));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCheck)
+#include "test_check.moc"
