@@ -1,7 +1,5 @@
 #include "CheckCommandLine.h"
 
-#include "ChildGroupRunner.h"
-
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -86,6 +84,11 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments)
             return refuse(QStringLiteral("there is no part called %1").arg(parser.value(group)));
     }
     return {options, 0, {}};
+}
+
+QString childGroupOption()
+{
+    return QStringLiteral("run-group");
 }
 
 QStringList controllerArguments(const CheckOptions &options)

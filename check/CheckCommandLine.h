@@ -32,5 +32,8 @@ struct ParsedCommandLine
 
 ParsedCommandLine parseCheckCommandLine(const QStringList &arguments);
 
+// The hidden option that makes this program run one part of the run and report it to its parent.
+QString childGroupOption();
+
 // The arguments that give a child process the same controller to check.
 QStringList controllerArguments(const CheckOptions &options);

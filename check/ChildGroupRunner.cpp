@@ -1,5 +1,6 @@
 #include "ChildGroupRunner.h"
 
+#include "CheckCommandLine.h"
 #include "ChildProtocol.h"
 
 #include <QCoreApplication>
@@ -27,11 +28,6 @@ bool hung(const RunCollector &collector)
 }
 
 }  // namespace
-
-QString childGroupOption()
-{
-    return QStringLiteral("run-group");
-}
 
 ChildGroupRunner::ChildGroupRunner(QStringList childArguments) : childArguments_(std::move(childArguments)) {}
 

@@ -18,6 +18,3 @@ public:
 private:
     const QStringList childArguments_;
 };
-
-// The option that makes this program run one part and report it on its standard output.
-QString childGroupOption();
