@@ -4,6 +4,7 @@
 #include "ChildProtocol.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
@@ -20,11 +21,19 @@ QString howItEnded(const QProcess &process)
     return QStringLiteral("signal %1 (%2)").arg(signal).arg(QString::fromLocal8Bit(strsignal(signal)));
 }
 
-// Whether the call in progress has run past the hang limit; the dialogs wait for a person.
-bool hung(const RunCollector &collector)
+// What has hung, if anything: the call in progress, past the hang limit (the dialogs wait for
+// a person), or the child itself, silent for longer than any wait between calls.
+std::optional<QString> hang(const RunCollector &collector, const QElapsedTimer &sinceLastLine)
 {
     const auto &pending = collector.callInProgress();
-    return pending && pending->kind != CallKind::Dialog && pending->since.elapsed() > hangLimit.count();
+    if (pending && pending->kind != CallKind::Dialog && pending->since.elapsed() > hangLimit.count())
+        return QStringLiteral("%1 did not return within %2 s; the controller was ended")
+            .arg(pending->call).arg(hangLimit.count() / 1000);
+    if (!pending && sinceLastLine.elapsed() > hangLimit.count())
+        return QStringLiteral("The controller stopped answering for %1 s after %2; it was ended")
+            .arg(hangLimit.count() / 1000)
+            .arg(collector.lastCall().isEmpty() ? QStringLiteral("it was started") : collector.lastCall());
+    return std::nullopt;
 }
 
 }  // namespace
@@ -44,7 +53,11 @@ void ChildGroupRunner::run(const GroupPlan &plan, const GroupSettings &settings,
     // The controller's own messages go where the user sees them.
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QEventLoop loop;
+    QElapsedTimer sinceLastLine;
+    sinceLastLine.start();
     const auto readLines = [&] {
+        if (child.canReadLine())
+            sinceLastLine.start();
         while (child.canReadLine())
             dispatchChildLine(child.readLine(), collector);
     };
@@ -56,12 +69,11 @@ void ChildGroupRunner::run(const GroupPlan &plan, const GroupSettings &settings,
     });
     QTimer watchdog;
     QObject::connect(&watchdog, &QTimer::timeout, &loop, [&] {
-        if (!hung(collector))
-            return;
-        const QString call = collector.callInProgress()->call;
-        collector.controllerLost(QStringLiteral("%1 did not return within %2 s; the controller was ended")
-                                     .arg(call).arg(hangLimit.count() / 1000));
-        child.kill();
+        if (const std::optional<QString> what = hang(collector, sinceLastLine)) {
+            collector.controllerLost(*what);
+            watchdog.stop();
+            child.kill();
+        }
     });
     watchdog.start(100);
 
