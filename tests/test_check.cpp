@@ -5,17 +5,22 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
 struct CheckRun
 {
+    std::shared_ptr<QTemporaryDir> home;  // the run's XDG_CONFIG_HOME and XDG_DATA_HOME, and its reports
     int exitStatus = -1;
     QString table;                  // what it printed on its standard output
     QHash<QString, QString> verdicts;  // case -> pass, fail or skipped, from the JSON report
     QHash<QString, QString> findings;  // case -> its failure's findings, one a line
+    QHash<QString, QString> notes;     // case -> what it saw, one a line
     QJsonObject json;
     QStringList junitCases;         // "name:verdict" for each testcase of the JUnit report
 };
@@ -38,9 +43,19 @@ QStringList junitCases(const QString &file)
     return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QString joined(const QJsonValue &texts)
+{
+    QStringList lines;
+    for (const QJsonValue &text : texts.toArray())
+        lines << text.toString();
+    return lines.join(QLatin1Char('\n'));
+}
+
 CheckRun runCheck(const QStringList &arguments)
 {
-    QTemporaryDir dir;
+    CheckRun run;
+    run.home = std::make_shared<QTemporaryDir>();
+    const QTemporaryDir &dir = *run.home;
     const QString json = dir.filePath(QStringLiteral("report.json"));
     const QString junit = dir.filePath(QStringLiteral("report.xml"));
     QProcess check;
@@ -54,7 +69,6 @@ CheckRun runCheck(const QStringList &arguments)
     check.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     check.start(QStringLiteral(KALEIDON_CHECK_EXECUTABLE),
                 QStringList{QStringLiteral("--json"), json, QStringLiteral("--junit"), junit} + arguments);
-    CheckRun run;
     if (!check.waitForFinished(120000)) {
         check.kill();
         check.waitForFinished();
@@ -69,10 +83,8 @@ CheckRun runCheck(const QStringList &arguments)
         const QJsonObject result = value.toObject();
         const QString name = result.value(QLatin1String("name")).toString();
         run.verdicts.insert(name, result.value(QLatin1String("verdict")).toString());
-        QStringList got;
-        for (const QJsonValue &finding : result.value(QLatin1String("got")).toArray())
-            got << finding.toString();
-        run.findings.insert(name, got.join(QLatin1Char('\n')));
+        run.findings.insert(name, joined(result.value(QLatin1String("got"))));
+        run.notes.insert(name, joined(result.value(QLatin1String("notes"))));
     }
     run.junitCases = junitCases(junit);
     return run;
@@ -170,6 +182,51 @@ private slots:
                      name + (name == u"dialogs" ? QStringLiteral(":skipped") : QStringLiteral(":pass")));
         QVERIFY2(run.table.contains(QStringLiteral("9 cases: 8 passed, 0 failed, 1 skipped")), qPrintable(run.table));
         compareJunitWithJson(run);
+    }
+
+    // The settings check writes extremes into the controller's own settings, which the
+    // simulator keeps in a file: they must all be put back.
+    void simulatorSettingsArePutBack()
+    {
+        const CheckRun run = runCheck({});
+        QCOMPARE(run.verdicts.value(QStringLiteral("settings")), QStringLiteral("pass"));
+        QSettings kept(run.home->filePath(QStringLiteral("config/kaleidon-simulator/settings.ini")), QSettings::IniFormat);
+        QStringList values;
+        for (const char *key : {"display/borderX", "display/borderY", "display/windowX", "display/windowY",
+                                "display/titleShown", "display/dmdOnly", "display/doubleSized", "machine/keyboardEnabled"})
+            values << QString::fromLatin1(key) + QLatin1Char('=') + kept.value(QLatin1String(key)).toString();
+        QCOMPARE(values, QStringList({"display/borderX=6", "display/borderY=6", "display/windowX=420",
+                                      "display/windowY=60", "display/titleShown=true", "display/dmdOnly=false",
+                                      "display/doubleSized=false", "machine/keyboardEnabled=false"}));
+    }
+
+    // Each option changes the run as it says, on the fault-free plugin and the slow one.
+    void optionsShapeTheRun_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("caseName");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("a wider time bound") << "SlowCall" << QStringList{QStringLiteral("--slow-ms"), QStringLiteral("1000")}
+                                            << "timing" << "pass" << "bound 1000 ms";
+        QTest::newRow("the dialogs opened") << "None" << QStringList{QStringLiteral("--dialogs")} << "dialogs" << "pass" << "";
+        QTest::newRow("the first game only") << "None" << QStringList{QStringLiteral("--games"), QStringLiteral("1")}
+                                             << "games" << "pass" << "1 of 1 games started";
+    }
+
+    void optionsShapeTheRun()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, options);
+        QFETCH(QString, caseName);
+        QFETCH(QString, verdict);
+        QFETCH(QString, note);
+        const CheckRun run = runCheck(options + QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.") + fault,
+                                                            QStringLiteral(KALEIDON_FAULTY_PLUGIN)});
+        QCOMPARE(run.verdicts.value(caseName), verdict);
+        QVERIFY2(run.notes.value(caseName).contains(note), qPrintable(run.notes.value(caseName)));
+        QCOMPARE(run.exitStatus, 0);
     }
 
     void unloadablePluginExitsWithTwo_data()
