@@ -70,7 +70,7 @@ void ChildGroupRunner::run(const GroupPlan &plan, const GroupSettings &settings,
     QTimer watchdog;
     QObject::connect(&watchdog, &QTimer::timeout, &loop, [&] {
         if (const std::optional<QString> what = hang(collector, sinceLastLine)) {
-            collector.controllerLost(*what);
+            collector.controllerGone(*what);
             watchdog.stop();
             child.kill();
         }

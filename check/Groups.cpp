@@ -76,7 +76,7 @@ void runCases(Group group, Probe &probe, const GroupSettings &settings, GroupSin
 // Starts the part's controller; false when there is none, which the sink has been told.
 std::unique_ptr<ControllerSession> startSession(Group group, ControllerSource &source, GroupSink &sink)
 {
-    const QString call = QStringLiteral("creating the controller");
+    const QString call = creationCall();
     sink.callBegins(call, CallKind::Lifecycle);
     QElapsedTimer clock;
     clock.start();
@@ -97,6 +97,11 @@ std::unique_ptr<ControllerSession> startSession(Group group, ControllerSource &s
 }
 
 }  // namespace
+
+QString creationCall()
+{
+    return QStringLiteral("creating the controller");
+}
 
 const QList<GroupPlan> &groupPlans()
 {

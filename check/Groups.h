@@ -35,6 +35,9 @@ constexpr std::chrono::milliseconds hangLimit{5000};
 // How long the controller may take to be destroyed.
 constexpr std::chrono::milliseconds destroyLimit{2000};
 
+// How the creation of each part's controller is named among its calls.
+QString creationCall();
+
 struct GroupSettings
 {
     int games = -1;      // how many of the listed games to run; -1 all

@@ -29,13 +29,11 @@ void RunCollector::endGroup(std::optional<std::pair<bool, QString>> processExit)
     if (!groupSettled_) {
         // The process ended before the part did: whatever was going on then is what ended it.
         const QString how = processExit ? processExit->second : QStringLiteral("it went away");
-        if (pending_ && pending_->call == u"creating the controller")
-            loadFailed(QStringLiteral("The controller stopped while it was being created: %1").arg(how));
-        else if (pending_)
-            controllerLost(QStringLiteral("The controller stopped during %1: %2").arg(pending_->call, how));
-        else
-            controllerLost(QStringLiteral("The controller stopped after %1: %2")
-                               .arg(lastCall_.isEmpty() ? QStringLiteral("its last call") : lastCall_, how));
+        const QString when = !pending_ ? QStringLiteral("after %1").arg(lastCall_.isEmpty() ? QStringLiteral("its last call")
+                                                                                          : lastCall_)
+                           : pending_->call == creationCall() ? QStringLiteral("while it was being created")
+                                                              : QStringLiteral("during %1").arg(pending_->call);
+        controllerGone(QStringLiteral("The controller stopped %1: %2").arg(when, how));
     }
     if (groupEnd_) {
         Ending ending{group_->name, *groupEnd_};
@@ -48,8 +46,18 @@ void RunCollector::endGroup(std::optional<std::pair<bool, QString>> processExit)
     group_.reset();
 }
 
+void RunCollector::controllerGone(const QString &description)
+{
+    if (pending_ && pending_->call == creationCall())
+        loadFailed(description);
+    else
+        controllerLost(description);
+}
+
 void RunCollector::caseBegins(const QString &name)
 {
+    // Cases begin only once the part has its controller.
+    everCreated_ = true;
     currentCase_ = name;
 }
 
@@ -90,6 +98,11 @@ void RunCollector::sessionEnded(const SessionEnd &end)
 
 void RunCollector::loadFailed(const QString &description)
 {
+    // Once a controller was made, one that cannot be made again is a finding of the part.
+    if (everCreated_) {
+        controllerLost(QStringLiteral("A fresh controller could not be created: %1").arg(description));
+        return;
+    }
     groupSettled_ = true;
     if (!loadFailure_)
         loadFailure_ = description;

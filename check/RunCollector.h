@@ -30,6 +30,9 @@ public:
     // The last call that ended, for a crash between calls.
     const QString &lastCall() const { return lastCall_; }
 
+    // The part's controller went away, as description says: while it was being created, or in a call.
+    void controllerGone(const QString &description);
+
     const QStringList &gamesRan() const { return gamesRan_; }
     const std::optional<QString> &loadFailure() const { return loadFailure_; }
     // Every case, in the reports' order.
@@ -65,6 +68,7 @@ private:
     std::optional<GroupPlan> group_;
     QString currentCase_;
     bool groupSettled_ = false;  // the part's controller was released, lost, or never made
+    bool everCreated_ = false;   // some part had a controller: the plugin does load
     std::optional<SessionEnd> groupEnd_;
     std::optional<PendingCall> pending_;
     QString lastCall_;

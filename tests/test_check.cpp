@@ -144,6 +144,8 @@ private slots:
             << "CrashInStart" << "games" << "The controller stopped during StartEmulation(0, 99): ";
         QTest::newRow("hang in StartEmulation")
             << "HangInStart" << "games" << "StartEmulation(0, 99) did not return within 5 s";
+        QTest::newRow("exit in StopEmulation")
+            << "ExitInStop" << "stop" << "The controller stopped during StopEmulation(): exited with status 3";
         QTest::newRow("wrong GameList shape") << "WrongGameList" << "game-list" << "item 2 is a QVariantList, not a text";
     }
 
@@ -240,6 +242,10 @@ private slots:
         QTest::newRow("no such file") << QStringList{QStringLiteral("/nonexistent/libnothing.so")} << "There is no plugin file";
         QTest::newRow("identifier not served")
             << QStringList{QStringLiteral(KALEIDON_FAULTY_PLUGIN)} << "does not serve \"Kaleidon.Controller\"";
+        QTest::newRow("crash while created")
+            << QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.CrashInCreate"),
+                           QStringLiteral(KALEIDON_FAULTY_PLUGIN)}
+            << "The controller stopped while it was being created: signal 6 (Aborted)";
         QTest::newRow("no plugin for the identifier")
             << QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Nobody")}
             << "No controller plugin serves \"Kaleidon.Nobody\"";

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -36,6 +37,8 @@ public:
     }
     void StopEmulation() override
     {
+        if (fault_ == u"ExitInStop")
+            std::exit(3);  // as ported emulator code does when it gives up
         if (fault_ == u"EventsAfterStop") {
             stopping_ = true;  // and returns before the thread has raised its last event
             return;
@@ -135,7 +138,10 @@ class FaultyControllerPlugin : public QObject, public kaleidon::ControllerFactor
 public:
     std::unique_ptr<kaleidon::Controller> createController(const QString &programId) override
     {
-        return std::make_unique<FaultyController>(programId.section(QLatin1Char('.'), 2));
+        const QString fault = programId.section(QLatin1Char('.'), 2);
+        if (fault == u"CrashInCreate")
+            std::abort();
+        return std::make_unique<FaultyController>(fault);
     }
 };
 
