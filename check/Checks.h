@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CaseResult.h"
+#include "EventWatch.h"
 #include "Probe.h"
 
 #include <QStringList>
@@ -19,6 +20,6 @@ struct GameRuns
     CaseResult games, stop, events;
     QStringList ran;  // the games that started and stopped cleanly
 };
-void checkGames(Probe &probe, GroupSink &sink, int count, GameRuns &runs);
+void checkGames(Probe &probe, const EventWatch &watch, GroupSink &sink, int count, GameRuns &runs);
 
 void checkDialogs(Probe &probe, CaseResult &result);

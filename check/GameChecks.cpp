@@ -1,7 +1,6 @@
 // The checks of running games: each listed game selected, checked, started, driven and stopped,
 // with every event watched.
 #include "Checks.h"
-#include "EventWatch.h"
 #include "GameListShape.h"
 
 using kaleidon::Controller;
@@ -57,7 +56,7 @@ void roundTripSwitch(Probe &probe, CaseResult &result, const QString &game, qint
 }
 
 // Stops the game and watches for events after the call returned; the same once more.
-bool stopAndWatch(Probe &probe, EventWatch &watch, CaseResult &stop, const QString &game)
+bool stopAndWatch(Probe &probe, const EventWatch &watch, CaseResult &stop, const QString &game)
 {
     const int failuresBefore = stop.got.size();
     for (const int watchMs : {afterStopMs, afterSecondStopMs}) {
@@ -135,12 +134,11 @@ void judgeEvents(const EventWatch &watch, CaseResult &events)
 
 }  // namespace
 
-void checkGames(Probe &probe, GroupSink &sink, int count, GameRuns &runs)
+void checkGames(Probe &probe, const EventWatch &watch, GroupSink &sink, int count, GameRuns &runs)
 {
     runs.games = beginCase(sink, QStringLiteral("games"));
     runs.stop.name = QStringLiteral("stop");
     runs.events.name = QStringLiteral("events");
-    EventWatch watch(probe.controller());
     const auto listed = probe.call(QStringLiteral("GameList(\"\")"), [&] { return probe.controller().GameList(QString()); });
     QStringList names = listed.ok() ? readGameList(listed.value).names : QStringList();
     names.removeAll(QString());

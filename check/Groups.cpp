@@ -38,7 +38,7 @@ void leaveRunning(Probe &probe, const QString &game)
         serveEventsFor(200);
 }
 
-void runCases(Group group, Probe &probe, const GroupSettings &settings, GroupSink &sink)
+void runCases(Group group, Probe &probe, const EventWatch &watch, const GroupSettings &settings, GroupSink &sink)
 {
     const auto single = [&](const char *name, void (*check)(Probe &, CaseResult &)) {
         CaseResult result = beginCase(sink, QString::fromLatin1(name));
@@ -56,7 +56,7 @@ void runCases(Group group, Probe &probe, const GroupSettings &settings, GroupSin
         return;
     case Group::Games: {
         GameRuns runs;
-        checkGames(probe, sink, settings.games, runs);
+        checkGames(probe, watch, sink, settings.games, runs);
         for (const CaseResult *result : {&runs.games, &runs.stop, &runs.events})
             sink.caseDone(*result);
         sink.gamesRan(runs.ran);
@@ -153,9 +153,11 @@ void runGroup(Group group, ControllerSource &source, const GroupSettings &settin
     std::unique_ptr<ControllerSession> session = startSession(group, source, sink);
     if (!session)
         return;
+    // Outlives the controller: its connections must not go while the controller may still raise events.
+    EventWatch watch(session->controller());
     Probe probe(*session, sink);
     try {
-        runCases(group, probe, settings, sink);
+        runCases(group, probe, watch, settings, sink);
     } catch (const ControllerLost &lost) {
         sink.controllerLost(lost.description);
         return;

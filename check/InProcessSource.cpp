@@ -30,11 +30,6 @@ private:
     std::unique_ptr<kaleidon::Controller> controller_;
 };
 
-kaleidon::ControllerError loadError(ControllerFacility::ErrorCode code, const QString &text)
-{
-    return kaleidon::ControllerError(code, text);
-}
-
 }  // namespace
 
 InProcessSource::InProcessSource(QString programId, QString pluginFile)
@@ -53,15 +48,16 @@ std::unique_ptr<kaleidon::Controller> InProcessSource::createFromFile() const
 {
     const QString file = QFileInfo(pluginFile_).absoluteFilePath();
     if (!QFileInfo(file).isFile())
-        throw loadError(ControllerFacility::NotRegistered, QStringLiteral("There is no plugin file %1.").arg(file));
+        throw kaleidon::ControllerError(ControllerFacility::NotRegistered,
+                                        QStringLiteral("There is no plugin file %1.").arg(file));
     QPluginLoader loader(file);
     const QJsonObject metaData = loader.metaData();
     if (metaData.isEmpty())
-        throw loadError(ControllerFacility::LoadFailed,
+        throw kaleidon::ControllerError(ControllerFacility::LoadFailed,
                         QStringLiteral("%1 is not a Qt plugin: %2").arg(file, loader.errorString()));
     const QString iid = metaData.value(QLatin1String("IID")).toString();
     if (iid != QLatin1String(KaleidonControllerFactory_iid))
-        throw loadError(ControllerFacility::LoadFailed,
+        throw kaleidon::ControllerError(ControllerFacility::LoadFailed,
                         QStringLiteral("%1 is a plugin of the interface \"%2\", not \"%3\".")
                             .arg(file, iid, QStringLiteral(KaleidonControllerFactory_iid)));
     const QJsonArray ids =
@@ -70,18 +66,18 @@ std::unique_ptr<kaleidon::Controller> InProcessSource::createFromFile() const
         QStringList served;
         for (const QJsonValue &id : ids)
             served << id.toString();
-        throw loadError(ControllerFacility::NotRegistered,
+        throw kaleidon::ControllerError(ControllerFacility::NotRegistered,
                         QStringLiteral("%1 does not serve \"%2\"; it serves: %3")
                             .arg(file, programId_, served.join(QStringLiteral(", "))));
     }
     // The library stays loaded for the rest of the process: the controller's code lives in it.
     auto *factory = qobject_cast<kaleidon::ControllerFactory *>(loader.instance());
     if (!factory)
-        throw loadError(ControllerFacility::LoadFailed,
+        throw kaleidon::ControllerError(ControllerFacility::LoadFailed,
                         QStringLiteral("%1 could not be loaded: %2").arg(file, loader.errorString()));
     std::unique_ptr<kaleidon::Controller> controller = factory->createController(programId_);
     if (!controller)
-        throw loadError(ControllerFacility::CreateFailed,
+        throw kaleidon::ControllerError(ControllerFacility::CreateFailed,
                         QStringLiteral("%1 created no controller for \"%2\".").arg(file, programId_));
     return controller;
 }
