@@ -42,10 +42,7 @@ void runCases(Group group, Probe &probe, const EventWatch &watch, const GroupSet
 {
     const auto single = [&](const char *name, void (*check)(Probe &, CaseResult &)) {
         CaseResult result = beginCase(sink, QString::fromLatin1(name));
-        QElapsedTimer clock;
-        clock.start();
         check(probe, result);
-        result.seconds = clock.elapsed() / 1000.0;
         sink.caseDone(result);
     };
     switch (group) {

@@ -18,6 +18,7 @@ void RunCollector::beginGroup(const GroupPlan &plan)
 {
     group_ = plan;
     currentCase_ = plan.cases.value(0);
+    caseClock_.start();
     groupSettled_ = false;
     groupEnd_.reset();
     pending_.reset();
@@ -26,6 +27,7 @@ void RunCollector::beginGroup(const GroupPlan &plan)
 
 void RunCollector::endGroup(std::optional<std::pair<bool, QString>> processExit)
 {
+    chargeCaseTime();
     if (!groupSettled_) {
         // The process ended before the part did: whatever was going on then is what ended it.
         const QString how = processExit ? processExit->second : QStringLiteral("it went away");
@@ -58,6 +60,7 @@ void RunCollector::caseBegins(const QString &name)
 {
     // Cases begin only once the part has its controller.
     everCreated_ = true;
+    chargeCaseTime();
     currentCase_ = name;
 }
 
@@ -80,8 +83,15 @@ void RunCollector::callEnds(const QString &call, CallKind kind, std::chrono::mic
         slowCalls_ << TimedCall{call, took};
 }
 
+void RunCollector::chargeCaseTime()
+{
+    if (caseClock_.isValid())
+        caseSeconds_[currentCase_] += caseClock_.restart() / 1000.0;
+}
+
 void RunCollector::caseDone(const CaseResult &result)
 {
+    chargeCaseTime();
     reported_.insert(result.name, result);
 }
 
@@ -150,6 +160,7 @@ QList<CaseResult> RunCollector::results() const
                             : QStringLiteral("not run"));
         }
         result.title = caseTitle(name);
+        result.seconds = qRound(caseSeconds_.value(name) * 1000) / 1000.0;
         results << result;
     }
     return results;

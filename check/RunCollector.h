@@ -60,6 +60,8 @@ private:
     };
 
     void failUnreported(const QString &description);
+    // Adds the time since the last charge to the current case.
+    void chargeCaseTime();
     CaseResult timing() const;
     CaseResult lifetime() const;
 
@@ -67,6 +69,8 @@ private:
     const bool dialogsAsked_;
     std::optional<GroupPlan> group_;
     QString currentCase_;
+    QElapsedTimer caseClock_;
+    QHash<QString, double> caseSeconds_;
     bool groupSettled_ = false;  // the part's controller was released, lost, or never made
     bool everCreated_ = false;   // some part had a controller: the plugin does load
     std::optional<SessionEnd> groupEnd_;
