@@ -155,7 +155,7 @@ private slots:
         QFETCH(QString, failingCase);
         QFETCH(QString, finding);
         const CheckRun run = runCheck({QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.") + fault,
-                                       QStringLiteral(KALEIDON_FAULTY_PLUGIN)});
+                                       QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)});
         QCOMPARE(QStringList(run.verdicts.keys()).size(), everyCase.size());
         QCOMPARE(failedCases(run), failingCase.isEmpty() ? QStringList() : QStringList{failingCase});
         QVERIFY2(run.findings.value(failingCase).contains(finding), qPrintable(run.findings.value(failingCase)));
@@ -225,7 +225,7 @@ private slots:
         QFETCH(QString, verdict);
         QFETCH(QString, note);
         const CheckRun run = runCheck(options + QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.") + fault,
-                                                            QStringLiteral(KALEIDON_FAULTY_PLUGIN)});
+                                                            QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)});
         QCOMPARE(run.verdicts.value(caseName), verdict);
         QVERIFY2(run.notes.value(caseName).contains(note), qPrintable(run.notes.value(caseName)));
         QCOMPARE(run.exitStatus, 0);
@@ -241,10 +241,10 @@ private slots:
         QTest::newRow("not a library") << QStringList{QStringLiteral(KALEIDON_NOT_A_PLUGIN)} << "is not a Qt plugin";
         QTest::newRow("no such file") << QStringList{QStringLiteral("/nonexistent/libnothing.so")} << "There is no plugin file";
         QTest::newRow("identifier not served")
-            << QStringList{QStringLiteral(KALEIDON_FAULTY_PLUGIN)} << "does not serve \"Kaleidon.Controller\"";
+            << QStringList{QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)} << "does not serve \"Kaleidon.Controller\"";
         QTest::newRow("crash while created")
             << QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.CrashInCreate"),
-                           QStringLiteral(KALEIDON_FAULTY_PLUGIN)}
+                           QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)}
             << "The controller stopped while it was being created: signal 6 (Aborted)";
         QTest::newRow("no plugin for the identifier")
             << QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Nobody")}

@@ -1,5 +1,5 @@
 // A controller that keeps the contract but for one fault, picked by the program identifier it is
-// created for ("Kaleidon.Fault.<name>", see faulty.json); "Kaleidon.Fault.None" keeps it whole.
+// created for ("Kaleidon.Fault.<name>", see rule-breaking.json); "Kaleidon.Fault.None" keeps it whole.
 // While a game runs, a thread of its own flashes a solenoid, as a real emulation thread would.
 #include <kaleidon/ControllerFactory.h>
 
@@ -16,11 +16,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FaultyController : public kaleidon::Controller
+class RuleBreakingController : public kaleidon::Controller
 {
 public:
-    explicit FaultyController(QString fault) : fault_(std::move(fault)) {}
-    ~FaultyController() override { stopThread(); }
+    explicit RuleBreakingController(QString fault) : fault_(std::move(fault)) {}
+    ~RuleBreakingController() override { stopThread(); }
 
     void StartEmulation(qint32, qint32) override
     {
@@ -64,15 +64,15 @@ public:
     void ShowOptionsDialog(qint32) override {}
     void ShowPathsDialog(qint32) override {}
     void ShowAboutDialog(qint32) override {}
-    QString RomPath() const override { return QStringLiteral("/tmp/faulty/roms"); }
-    QString NvramPath() const override { return QStringLiteral("/tmp/faulty/nvram"); }
-    QString SamplePath() const override { return QStringLiteral("/tmp/faulty/samples"); }
-    QString ConfigPath() const override { return QStringLiteral("/tmp/faulty/config"); }
+    QString RomPath() const override { return QStringLiteral("/tmp/rule-breaking/roms"); }
+    QString NvramPath() const override { return QStringLiteral("/tmp/rule-breaking/nvram"); }
+    QString SamplePath() const override { return QStringLiteral("/tmp/rule-breaking/samples"); }
+    QString ConfigPath() const override { return QStringLiteral("/tmp/rule-breaking/config"); }
     QString ImagePath() const override
     {
         if (fault_ == u"StrayException")
             throw std::runtime_error("the image folder is not configured");
-        return QStringLiteral("/tmp/faulty/images");
+        return QStringLiteral("/tmp/rule-breaking/images");
     }
     qint32 ButtonNumbering() const override { return 1; }
     qint32 KeyboardEnabled() const override { return get("KeyboardEnabled"); }
@@ -129,10 +129,10 @@ private:
 
 }  // namespace
 
-class FaultyControllerPlugin : public QObject, public kaleidon::ControllerFactory
+class RuleBreakingPlugin : public QObject, public kaleidon::ControllerFactory
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID KaleidonControllerFactory_iid FILE "faulty.json")
+    Q_PLUGIN_METADATA(IID KaleidonControllerFactory_iid FILE "rule-breaking.json")
     Q_INTERFACES(kaleidon::ControllerFactory)
 
 public:
@@ -141,8 +141,8 @@ public:
         const QString fault = programId.section(QLatin1Char('.'), 2);
         if (fault == u"CrashInCreate")
             std::abort();
-        return std::make_unique<FaultyController>(fault);
+        return std::make_unique<RuleBreakingController>(fault);
     }
 };
 
-#include "FaultyController.moc"
+#include "RuleBreakingController.moc"
