@@ -2,6 +2,7 @@
 
 #include "CheckCommandLine.h"
 #include "ChildProtocol.h"
+#include "Probe.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,12 +28,12 @@ std::optional<QString> hang(const RunCollector &collector, const QElapsedTimer &
 {
     const auto &pending = collector.callInProgress();
     if (pending && pending->kind != CallKind::Dialog && pending->since.elapsed() > hangLimit.count())
-        return QStringLiteral("%1 did not return within %2 s; the controller was ended")
-            .arg(pending->call).arg(hangLimit.count() / 1000);
+        return QStringLiteral("%1 did not return within %2 ms, so the controller was ended.")
+            .arg(operationOf(pending->call)).arg(hangLimit.count());
     if (!pending && sinceLastLine.elapsed() > hangLimit.count())
-        return QStringLiteral("The controller stopped answering for %1 s after %2; it was ended")
-            .arg(hangLimit.count() / 1000)
-            .arg(collector.lastCall().isEmpty() ? QStringLiteral("it was started") : collector.lastCall());
+        return QStringLiteral("The controller stopped answering for %1 ms after %2, so it was ended.")
+            .arg(hangLimit.count())
+            .arg(collector.lastCall().isEmpty() ? QStringLiteral("it was started") : operationOf(collector.lastCall()));
     return std::nullopt;
 }
 

@@ -27,7 +27,7 @@ void mustSucceed(Probe &probe, CaseResult &result, const QString &call, const QS
     const auto answer = probe.call(call, std::forward<Body>(body));
     if (!answer.ok())
         result.fail(QStringLiteral("the call succeeds while a game runs"),
-                    QStringLiteral("%1 %2 while %3 ran").arg(call, answer.failure->text(), quoted(game)));
+                    QStringLiteral("%1 while %2 ran").arg(answer.failure->finding(), quoted(game)));
 }
 
 // A call that may fail with ControllerError; a stray throw fails the case.
@@ -36,7 +36,7 @@ void mayRefuse(Probe &probe, CaseResult &result, const QString &call, Body &&bod
 {
     const auto answer = probe.call(call, std::forward<Body>(body));
     if (answer.failure && answer.failure->stray)
-        result.fail(QStringLiteral("a value, or a failure with ControllerError"), call + QLatin1Char(' ') + answer.failure->text());
+        result.fail(QStringLiteral("a value, or a failure with ControllerError"), answer.failure->finding());
 }
 
 void roundTripSwitch(Probe &probe, CaseResult &result, const QString &game, qint32 number)
@@ -48,7 +48,7 @@ void roundTripSwitch(Probe &probe, CaseResult &result, const QString &game, qint
         const QString get = QStringLiteral("GetSwitch(%1)").arg(number);
         const auto read = probe.call(get, [&] { return controller.GetSwitch(number); });
         if (!read.ok())
-            result.fail(QStringLiteral("the call succeeds while a game runs"), get + QLatin1Char(' ') + read.failure->text());
+            result.fail(QStringLiteral("the call succeeds while a game runs"), read.failure->finding());
         else if ((read.value != 0) != (state != 0))
             result.fail(QStringLiteral("a switch reads back as it was set"),
                         QStringLiteral("%1, then %2 gave %3 while %4 ran").arg(set, get).arg(read.value).arg(quoted(game)));
@@ -65,8 +65,8 @@ bool stopAndWatch(Probe &probe, const EventWatch &watch, CaseResult &stop, const
         const auto stopped = probe.call(call, [&] { probe.controller().StopEmulation(); });
         if (!stopped.ok())
             stop.fail(second ? QStringLiteral("a second StopEmulation() is harmless") : QStringLiteral("StopEmulation() returns"),
-                      QStringLiteral("%1%2 %3 for %4").arg(second ? QStringLiteral("the second ") : QString(), call,
-                                                          stopped.failure->text(), quoted(game)));
+                      QStringLiteral("%1%2 for %3").arg(second ? QStringLiteral("the second time: ") : QString(),
+                                                        stopped.failure->finding(), quoted(game)));
         const qsizetype mark = watch.raisedCount();
         serveEventsFor(watchMs);
         const QList<WatchedEvent> late = watch.raisedSince(mark);
@@ -88,7 +88,7 @@ bool startGame(Probe &probe, CaseResult &games, const QString &game)
                                      [&] { controller.SetSelectedGame(game); });
     if (!selected.ok()) {
         games.fail(QStringLiteral("a listed game can be selected"),
-                   QStringLiteral("SetSelectedGame(%1) %2").arg(quoted(game), selected.failure->text()));
+                   selected.failure->finding());
         return false;
     }
     mayRefuse(probe, games, QStringLiteral("CheckRomSet(0, 0)"), [&] { return controller.CheckRomSet(0, 0); });
@@ -97,7 +97,7 @@ bool startGame(Probe &probe, CaseResult &games, const QString &game)
         return true;
     if (started.failure->stray || started.failure->description.trimmed().isEmpty())
         games.fail(QStringLiteral("StartEmulation(0, 99) succeeds, or fails with a description"),
-                   QStringLiteral("StartEmulation(0, 99) %1 for %2").arg(started.failure->text(), quoted(game)));
+                   QStringLiteral("%1 for %2").arg(started.failure->finding(), quoted(game)));
     else
         games.notes << QStringLiteral("%1 did not start: %2").arg(quoted(game), started.failure->description);
     return false;
@@ -175,9 +175,9 @@ void checkDialogs(Probe &probe, CaseResult &result)
         const auto answer = probe.call(call, body, CallKind::Dialog);
         if (answer.failure && answer.failure->stray)
             result.fail(QStringLiteral("the dialog returns, or fails with ControllerError"),
-                        call + QLatin1Char(' ') + answer.failure->text());
+                        answer.failure->finding());
         else if (answer.failure)
-            result.notes << call + QLatin1Char(' ') + answer.failure->text();
+            result.notes << answer.failure->finding();
     };
     open(QStringLiteral("ShowOptionsDialog(0)"), [&] { controller.ShowOptionsDialog(0); });
     open(QStringLiteral("ShowPathsDialog(0)"), [&] { controller.ShowPathsDialog(0); });

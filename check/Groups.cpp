@@ -97,7 +97,7 @@ std::unique_ptr<ControllerSession> startSession(Group group, ControllerSource &s
 
 QString creationCall()
 {
-    return QStringLiteral("creating the controller");
+    return QStringLiteral("the controller's creation");
 }
 
 const QList<GroupPlan> &groupPlans()
@@ -159,7 +159,7 @@ void runGroup(Group group, ControllerSource &source, const GroupSettings &settin
         sink.controllerLost(lost.description);
         return;
     }
-    const QString call = QStringLiteral("destroying the controller");
+    const QString call = QStringLiteral("the controller's destruction");
     sink.callBegins(call, CallKind::Lifecycle);
     QElapsedTimer clock;
     clock.start();

@@ -3,7 +3,6 @@
 #include <kaleidon/ControllerFactory.h>
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPluginLoader>
@@ -44,40 +43,31 @@ std::unique_ptr<ControllerSession> InProcessSource::start(std::chrono::milliseco
     return std::make_unique<InProcessSession>(std::move(controller));
 }
 
+// Worded as the facility words the same failures, so that a file named on the command line and
+// a plugin found in the folders fail alike.
 std::unique_ptr<kaleidon::Controller> InProcessSource::createFromFile() const
 {
-    const QString file = QFileInfo(pluginFile_).absoluteFilePath();
-    if (!QFileInfo(file).isFile())
-        throw kaleidon::ControllerError(ControllerFacility::NotRegistered,
-                                        QStringLiteral("There is no plugin file %1.").arg(file));
-    QPluginLoader loader(file);
+    QPluginLoader loader(pluginFile_);
     const QJsonObject metaData = loader.metaData();
-    if (metaData.isEmpty())
-        throw kaleidon::ControllerError(ControllerFacility::LoadFailed,
-                        QStringLiteral("%1 is not a Qt plugin: %2").arg(file, loader.errorString()));
-    const QString iid = metaData.value(QLatin1String("IID")).toString();
-    if (iid != QLatin1String(KaleidonControllerFactory_iid))
-        throw kaleidon::ControllerError(ControllerFacility::LoadFailed,
-                        QStringLiteral("%1 is a plugin of the interface \"%2\", not \"%3\".")
-                            .arg(file, iid, QStringLiteral(KaleidonControllerFactory_iid)));
-    const QJsonArray ids =
-        metaData.value(QLatin1String("MetaData")).toObject().value(QLatin1String("programIds")).toArray();
-    if (!ids.contains(QJsonValue(programId_))) {
-        QStringList served;
-        for (const QJsonValue &id : ids)
-            served << id.toString();
-        throw kaleidon::ControllerError(ControllerFacility::NotRegistered,
-                        QStringLiteral("%1 does not serve \"%2\"; it serves: %3")
-                            .arg(file, programId_, served.join(QStringLiteral(", "))));
-    }
+    const bool servesId =
+        metaData.value(QLatin1String("IID")).toString() == QLatin1String(KaleidonControllerFactory_iid)
+        && metaData.value(QLatin1String("MetaData")).toObject().value(QLatin1String("programIds")).toArray()
+               .contains(QJsonValue(programId_));
+    if (!servesId)
+        throw kaleidon::ControllerError(
+            ControllerFacility::NotRegistered,
+            QStringLiteral("The file %1 is not a controller plugin that serves \"%2\".%3")
+                .arg(pluginFile_, programId_, metaData.isEmpty() ? QLatin1Char(' ') + loader.errorString() : QString()));
     // The library stays loaded for the rest of the process: the controller's code lives in it.
     auto *factory = qobject_cast<kaleidon::ControllerFactory *>(loader.instance());
     if (!factory)
         throw kaleidon::ControllerError(ControllerFacility::LoadFailed,
-                        QStringLiteral("%1 could not be loaded: %2").arg(file, loader.errorString()));
+                                        QStringLiteral("The controller \"%1\" could not be loaded from %2: %3")
+                                            .arg(programId_, loader.fileName(), loader.errorString()));
     std::unique_ptr<kaleidon::Controller> controller = factory->createController(programId_);
     if (!controller)
         throw kaleidon::ControllerError(ControllerFacility::CreateFailed,
-                        QStringLiteral("%1 created no controller for \"%2\".").arg(file, programId_));
+                                        QStringLiteral("The controller \"%1\" could not be created: its factory "
+                                                       "returned nothing.").arg(programId_));
     return controller;
 }

@@ -33,13 +33,18 @@ QString describeCurrentException()
     }
 }
 
-QString CallFailure::text() const
+QString operationOf(const QString &call)
+{
+    return call.section(QLatin1Char('('), 0, 0);
+}
+
+QString CallFailure::finding() const
 {
     if (stray)
-        return QStringLiteral("threw %1").arg(description);
+        return description;
     if (description.isEmpty())
-        return QStringLiteral("failed with code %1 and no description").arg(code);
-    return QStringLiteral("failed with code %1: %2").arg(code).arg(description);
+        return QStringLiteral("%1 failed with code %2 and no description").arg(call).arg(code);
+    return QStringLiteral("%1 failed with code %2: %3").arg(call).arg(code).arg(description);
 }
 
 std::optional<CallFailure> Probe::guard(const QString &call, CallKind kind, const std::function<void()> &body)
@@ -51,13 +56,14 @@ std::optional<CallFailure> Probe::guard(const QString &call, CallKind kind, cons
     try {
         body();
     } catch (const kaleidon::ControllerError &error) {
-        if (const std::optional<QString> loss = session_.loss(error)) {
-            sink_.callEnds(call, kind, std::chrono::microseconds(clock.nsecsElapsed() / 1000));
+        // The call never returned: it has no duration, and the controller is gone.
+        if (const std::optional<QString> loss = session_.loss(error))
             throw ControllerLost{*loss};
-        }
-        failure = CallFailure{session_.isStray(error), error.code(), error.description()};
+        failure = CallFailure{call, session_.isStray(error), error.code(), error.description()};
     } catch (...) {
-        failure = CallFailure{true, 0, describeCurrentException()};
+        // Worded as the supervised host words it, so that both ways of running read alike.
+        failure = CallFailure{call, true, 0, QStringLiteral("%1 threw %2, which is not a ControllerError.")
+                                                  .arg(operationOf(call), describeCurrentException())};
     }
     sink_.callEnds(call, kind, std::chrono::microseconds(clock.nsecsElapsed() / 1000));
     return failure;

@@ -11,13 +11,18 @@
 
 struct CallFailure
 {
+    QString call;        // "GetSwitch(5)"
     bool stray = false;  // something other than a ControllerError
     qint32 code = 0;
-    QString description;  // the ControllerError's, or what was thrown
+    // The ControllerError's; for a stray throw, a sentence naming the operation and what it threw.
+    QString description;
 
-    // "failed with code 3: No game." or "threw std::runtime_error: bad value"
-    QString text() const;
+    // "GetSwitch(5) failed with code 3: No game." or "ImagePath threw int, which is not a ControllerError."
+    QString finding() const;
 };
+
+// The operation a call describes: "GetSwitch" of "GetSwitch(5)".
+QString operationOf(const QString &call);
 
 template <typename Value>
 struct CallResult

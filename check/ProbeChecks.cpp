@@ -47,16 +47,16 @@ const qint32 yesNoValues[] = {1, 0, 2, 0, -1, 0};
 const qint32 numberValues[] = {-32768, -1, 0, 1, 255, 32767};
 
 // Counts an answer; a stray throw fails the case, a ControllerError is the contract's own way to fail.
-void judgeRead(CaseResult &result, const QString &call, const std::optional<CallFailure> &failure, int &refused)
+void judgeRead(CaseResult &result, const std::optional<CallFailure> &failure, int &refused)
 {
     if (!failure)
         return;
     if (failure->stray) {
-        result.fail(aValueOrControllerError, call + QLatin1Char(' ') + failure->text());
+        result.fail(aValueOrControllerError, failure->finding());
         return;
     }
     ++refused;
-    result.notes << call + QLatin1Char(' ') + failure->text();
+    result.notes << failure->finding();
 }
 
 // Writes each value and reads it back, then puts the controller's own value back.
@@ -67,7 +67,7 @@ void roundTrip(Probe &probe, CaseResult &result, const Setting &setting)
     const QString readCall = name + QStringLiteral("()");
     const auto original = probe.call(readCall, [&] { return (controller.*setting.read)(); });
     if (!original.ok()) {
-        result.fail(QStringLiteral("each setting can be read"), readCall + QLatin1Char(' ') + original.failure->text());
+        result.fail(QStringLiteral("each setting can be read"), original.failure->finding());
         return;
     }
     const auto writeCall = [&](qint32 value) { return QStringLiteral("Set%1(%2)").arg(name).arg(value); };
@@ -80,15 +80,15 @@ void roundTrip(Probe &probe, CaseResult &result, const Setting &setting)
         if (!written.ok()) {
             if (written.failure->stray)
                 result.fail(QStringLiteral("a write returns, or fails with ControllerError"),
-                            writeCall(value) + QLatin1Char(' ') + written.failure->text());
+                            written.failure->finding());
             else
-                result.notes << writeCall(value) + QStringLiteral(" was refused: ") + written.failure->text();
+                result.notes << written.failure->finding();
             continue;
         }
         const auto back = probe.call(readCall, [&] { return (controller.*setting.read)(); });
         const bool same = setting.yesNo ? (back.value != 0) == (value != 0) : back.value == value;
         if (!back.ok())
-            result.fail(QStringLiteral("each setting can be read"), readCall + QLatin1Char(' ') + back.failure->text());
+            result.fail(QStringLiteral("each setting can be read"), back.failure->finding());
         else if (!same)
             result.fail(setting.yesNo ? QStringLiteral("a yes/no setting reads back as written (any non-zero as non-zero)")
                                       : QStringLiteral("a numeric setting reads back the value written"),
@@ -111,19 +111,15 @@ void checkReads(Probe &probe, CaseResult &result)
 {
     Controller &controller = probe.controller();
     int calls = 0, refused = 0;
-    for (const TextRead &read : textReads) {
-        const QString call = QString::fromLatin1(read.name) + QStringLiteral("()");
-        judgeRead(result, call, probe.call(call, [&] { return (controller.*read.read)(); }).failure, refused);
+    const auto read = [&](const char *name, auto body) {
+        judgeRead(result, probe.call(QString::fromLatin1(name) + QStringLiteral("()"), body).failure, refused);
         ++calls;
-    }
-    const QString numbering = QStringLiteral("ButtonNumbering()");
-    judgeRead(result, numbering, probe.call(numbering, [&] { return controller.ButtonNumbering(); }).failure, refused);
-    ++calls;
-    for (const Setting &setting : settings) {
-        const QString call = QString::fromLatin1(setting.name) + QStringLiteral("()");
-        judgeRead(result, call, probe.call(call, [&] { return (controller.*setting.read)(); }).failure, refused);
-        ++calls;
-    }
+    };
+    for (const TextRead &text : textReads)
+        read(text.name, [&] { return (controller.*text.read)(); });
+    read("ButtonNumbering", [&] { return controller.ButtonNumbering(); });
+    for (const Setting &setting : settings)
+        read(setting.name, [&] { return (controller.*setting.read)(); });
     result.notes.prepend(QStringLiteral("%1 reads, %2 failed with ControllerError").arg(calls).arg(refused));
 }
 
@@ -140,7 +136,7 @@ void checkGameList(Probe &probe, CaseResult &result)
     const auto answer = probe.call(QStringLiteral("GameList(\"\")"), [&] { return probe.controller().GameList(QString()); });
     const QString shape = QStringLiteral("an invalid value, a text, or a list of texts");
     if (!answer.ok()) {
-        result.fail(shape, QStringLiteral("GameList(\"\") ") + answer.failure->text());
+        result.fail(shape, answer.failure->finding());
         return;
     }
     const GameListReading reading = readGameList(answer.value);

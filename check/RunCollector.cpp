@@ -1,5 +1,7 @@
 #include "RunCollector.h"
 
+#include "Probe.h"
+
 namespace {
 
 QString milliseconds(std::chrono::microseconds took)
@@ -31,10 +33,9 @@ void RunCollector::endGroup(std::optional<std::pair<bool, QString>> processExit)
     if (!groupSettled_) {
         // The process ended before the part did: whatever was going on then is what ended it.
         const QString how = processExit ? processExit->second : QStringLiteral("it went away");
-        const QString when = !pending_ ? QStringLiteral("after %1").arg(lastCall_.isEmpty() ? QStringLiteral("its last call")
-                                                                                          : lastCall_)
-                           : pending_->call == creationCall() ? QStringLiteral("while it was being created")
-                                                              : QStringLiteral("during %1").arg(pending_->call);
+        const QString when = pending_ ? QStringLiteral("during %1").arg(operationOf(pending_->call))
+                           : QStringLiteral("after %1").arg(lastCall_.isEmpty() ? QStringLiteral("its last call")
+                                                                                : operationOf(lastCall_));
         controllerGone(QStringLiteral("The controller stopped %1: %2").arg(when, how));
     }
     if (groupEnd_) {

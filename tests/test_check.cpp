@@ -139,13 +139,14 @@ private slots:
             << "SettingNotReadBack" << "settings" << "SetBorderY(-32768), then BorderY() gave 0";
         QTest::newRow("slow call") << "SlowCall" << "timing" << "CheckRomSet(0, 0) took 4";
         QTest::newRow("stray exception")
-            << "StrayException" << "reads" << "ImagePath() threw std::runtime_error: the image folder is not configured";
+            << "StrayException" << "reads"
+            << "ImagePath threw std::runtime_error: the image folder is not configured, which is not a ControllerError.";
         QTest::newRow("crash in StartEmulation")
-            << "CrashInStart" << "games" << "The controller stopped during StartEmulation(0, 99): ";
+            << "CrashInStart" << "games" << "The controller stopped during StartEmulation: signal ";
         QTest::newRow("hang in StartEmulation")
-            << "HangInStart" << "games" << "StartEmulation(0, 99) did not return within 5 s";
+            << "HangInStart" << "games" << "StartEmulation did not return within 5000 ms, so the controller was ended.";
         QTest::newRow("exit in StopEmulation")
-            << "ExitInStop" << "stop" << "The controller stopped during StopEmulation(): exited with status 3";
+            << "ExitInStop" << "stop" << "The controller stopped during StopEmulation: exited with status 3";
         QTest::newRow("wrong GameList shape") << "WrongGameList" << "game-list" << "item 2 is a QVariantList, not a text";
     }
 
@@ -237,15 +238,20 @@ private slots:
         QTest::addColumn<QString>("says");
         QTest::newRow("unresolved symbol")
             << QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Broken"), QStringLiteral(KALEIDON_BROKEN_PLUGIN)}
-            << "could not be loaded: Cannot load library";
-        QTest::newRow("not a library") << QStringList{QStringLiteral(KALEIDON_NOT_A_PLUGIN)} << "is not a Qt plugin";
-        QTest::newRow("no such file") << QStringList{QStringLiteral("/nonexistent/libnothing.so")} << "There is no plugin file";
+            << "undefined symbol: kaleidon_symbol_nobody_defines";
+        QTest::newRow("not a library")
+            << QStringList{QStringLiteral(KALEIDON_NOT_A_PLUGIN)}
+            << "libnot-a-plugin.so is not a controller plugin that serves \"Kaleidon.Controller\". ";
+        QTest::newRow("no such file")
+            << QStringList{QStringLiteral("/nonexistent/libnothing.so")}
+            << "The file /nonexistent/libnothing.so is not a controller plugin that serves \"Kaleidon.Controller\". ";
         QTest::newRow("identifier not served")
-            << QStringList{QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)} << "does not serve \"Kaleidon.Controller\"";
+            << QStringList{QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)}
+            << "is not a controller plugin that serves \"Kaleidon.Controller\".";
         QTest::newRow("crash while created")
             << QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.CrashInCreate"),
                            QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)}
-            << "The controller stopped while it was being created: signal 6 (Aborted)";
+            << "The controller stopped during the controller's creation: signal 6 (Aborted)";
         QTest::newRow("no plugin for the identifier")
             << QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Nobody")}
             << "No controller plugin serves \"Kaleidon.Nobody\"";
