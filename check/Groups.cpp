@@ -70,24 +70,34 @@ void runCases(Group group, Probe &probe, const EventWatch &watch, const GroupSet
     }
 }
 
-// Starts the part's controller; false when there is none, which the sink has been told.
-std::unique_ptr<ControllerSession> startSession(Group group, ControllerSource &source, GroupSink &sink)
+// Creating and destroying the controller are reported as calls, so that a crash or a hang in
+// them names them too.
+template <typename Body>
+void lifecycleCall(GroupSink &sink, const QString &call, Body &&body)
 {
-    const QString call = creationCall();
     sink.callBegins(call, CallKind::Lifecycle);
     QElapsedTimer clock;
     clock.start();
+    body();
+    sink.callEnds(call, CallKind::Lifecycle, std::chrono::microseconds(clock.nsecsElapsed() / 1000));
+}
+
+// Starts the part's controller; null when there is none, which the sink has been told.
+std::unique_ptr<ControllerSession> startSession(Group group, ControllerSource &source, GroupSink &sink)
+{
     std::unique_ptr<ControllerSession> session;
     QString failure;
-    try {
-        session = source.start(group == Group::Dialogs ? std::chrono::milliseconds(0) : hangLimit);
-    } catch (const kaleidon::ControllerError &error) {
-        failure = error.description().isEmpty() ? QStringLiteral("failed with code %1").arg(error.code())
-                                                : error.description();
-    } catch (...) {
-        failure = QStringLiteral("Creating the controller threw %1").arg(describeCurrentException());
-    }
-    sink.callEnds(call, CallKind::Lifecycle, std::chrono::microseconds(clock.nsecsElapsed() / 1000));
+    lifecycleCall(sink, creationCall(), [&] {
+        try {
+            session = source.start(group == Group::Dialogs ? std::chrono::milliseconds(0) : hangLimit);
+        } catch (const kaleidon::ControllerError &error) {
+            failure = error.description().isEmpty() ? QStringLiteral("failed with code %1").arg(error.code())
+                                                    : error.description();
+        } catch (...) {
+            failure = QStringLiteral("The controller's factory threw %1, which is not a ControllerError.")
+                          .arg(describeCurrentException());
+        }
+    });
     if (!session)
         sink.loadFailed(failure);
     return session;
@@ -159,11 +169,7 @@ void runGroup(Group group, ControllerSource &source, const GroupSettings &settin
         sink.controllerLost(lost.description);
         return;
     }
-    const QString call = QStringLiteral("the controller's destruction");
-    sink.callBegins(call, CallKind::Lifecycle);
-    QElapsedTimer clock;
-    clock.start();
-    const SessionEnd end = session->end();
-    sink.callEnds(call, CallKind::Lifecycle, std::chrono::microseconds(clock.nsecsElapsed() / 1000));
+    SessionEnd end;
+    lifecycleCall(sink, QStringLiteral("the controller's destruction"), [&] { end = session->end(); });
     sink.sessionEnded(end);
 }

@@ -142,7 +142,7 @@ private slots:
             << "StrayException" << "reads"
             << "ImagePath threw std::runtime_error: the image folder is not configured, which is not a ControllerError.";
         QTest::newRow("crash in StartEmulation")
-            << "CrashInStart" << "games" << "The controller stopped during StartEmulation: signal ";
+            << "CrashInStart" << "games" << "The controller stopped during StartEmulation: ";  // how depends on the sanitizers
         QTest::newRow("hang in StartEmulation")
             << "HangInStart" << "games" << "StartEmulation did not return within 5000 ms, so the controller was ended.";
         QTest::newRow("exit in StopEmulation")
