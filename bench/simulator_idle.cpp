@@ -57,7 +57,8 @@ protected:
                 passPending_.insert(widget);
             break;
         case QEvent::Paint:
-            if (const auto *widget = qobject_cast<const QWidget *>(object); widget && passPending_.remove(widget->window()))
+            if (const auto *widget = qobject_cast<const QWidget *>(object);
+                widget && passPending_.remove(widget->window()))
                 ++paints_[nameOf(*widget->window())];
             break;
         default:
@@ -116,7 +117,8 @@ QString startAGame(BenchWindow &window)
     if (!start->isEnabled())
         qFatal("simulator-idle: the simulator offers no game to start");
     QTest::mouseClick(start, Qt::LeftButton);
-    if (!QTest::qWaitFor([] { return simulatorDisplay() != nullptr; }) || !QTest::qWaitForWindowExposed(simulatorDisplay()))
+    if (!QTest::qWaitFor([] { return simulatorDisplay() != nullptr; })
+        || !QTest::qWaitForWindowExposed(simulatorDisplay()))
         qFatal("simulator-idle: the game started but its display did not show");
     return games->currentText();
 }

@@ -139,6 +139,7 @@ FloodResult floodTheBench(qint64 events)
     std::fflush(stdout);
     return run.result;
 }
+
 // The textbook designs' common part: a shown QListWidget with uniform item sizes, the last line
 // selected and the selection cleared after each addition, as the window does after each slice.
 class TextbookList
@@ -157,20 +158,23 @@ public:
     QObject *context() { return &list_; }
     qint64 lines() const { return list_.count(); }
 
-    // Adds the lines, until the run is over: what is still queued then is passed by unread.
-    void add(const QString &line)
+    // Adds the lines until the run is over; what is still queued then is passed by unread.
+    // True when the lines were added.
+    bool add(const QString &line)
     {
         if (!open_)
-            return;
+            return false;
         list_.addItem(line);
         showNewest();
+        return true;
     }
-    void add(const QStringList &lines)
+    bool add(const QStringList &lines)
     {
         if (!open_)
-            return;
+            return false;
         list_.addItems(lines);
         showNewest();
+        return true;
     }
     void close() { open_ = false; }
 
@@ -192,8 +196,8 @@ void wireOneSignalPerEvent(FakeController &controller, TextbookList &textbook, s
 {
     QObject::connect(&controller, &kaleidon::Controller::OnSolenoid, textbook.context(),
                      [&textbook, added](qint32 number, qint32 active) {
-                         textbook.add(SolenoidLogModel::lineText(number, active != 0));
-                         added();
+                         if (textbook.add(SolenoidLogModel::lineText(number, active != 0)))
+                             added();
                      }, Qt::QueuedConnection);
 }
 
@@ -217,8 +221,8 @@ void wireOneBatchPerTurn(FakeController &controller, TextbookList &textbook, std
         lines.reserve(qsizetype(events.size()));
         for (const auto &[number, active] : events)
             lines << SolenoidLogModel::lineText(number, active != 0);
-        textbook.add(lines);
-        added();
+        if (textbook.add(lines))
+            added();
     };
     QObject::connect(&controller, &kaleidon::Controller::OnSolenoid, textbook.context(),
                      [batch, &textbook, take](qint32 number, qint32 active) {
@@ -325,8 +329,10 @@ FloodResult floodTheTextbook(const char *variant, const TextbookWiring &wire, qi
 // compare the sizes as much as the designs.
 void compare(const FloodResult &bench, const FloodResult &textbook)
 {
-    const double benchRate = textbook.events == bench.events ? bench.rate() : floodTheWindow(textbook.events).result.rate();
-    std::printf("solenoid-flood ratio variant=%s events=%lld bench_events_per_s=%.0f bench_over_textbook_events_per_s=%.1f\n",
+    const double benchRate =
+        textbook.events == bench.events ? bench.rate() : floodTheWindow(textbook.events).result.rate();
+    std::printf("solenoid-flood ratio variant=%s events=%lld bench_events_per_s=%.0f "
+                "bench_over_textbook_events_per_s=%.1f\n",
                 textbook.variant, static_cast<long long>(textbook.events), benchRate, benchRate / textbook.rate());
     std::fflush(stdout);
 }

@@ -166,7 +166,8 @@ struct StreamResult
                     "latency_p99_ms=%.2f lost=%lld\n",
                     rate, seconds, cpuPercent, paintsPerSecond, latencyP50Ms, latencyP99Ms,
                     static_cast<long long>(lost));
-        std::printf("steady-stream threads rate=%.0f window_thread_cpu_percent=%.1f emulation_thread_cpu_percent=%.1f\n",
+        std::printf("steady-stream threads rate=%.0f window_thread_cpu_percent=%.1f "
+                    "emulation_thread_cpu_percent=%.1f\n",
                     rate, windowThreadCpuPercent, emulationThreadCpuPercent);
         std::fflush(stdout);
     }
