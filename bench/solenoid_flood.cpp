@@ -279,8 +279,9 @@ TextbookRun floodTextbook(const TextbookWiring &wire, qint64 events, std::chrono
 }
 
 constexpr std::chrono::seconds textbookLimit{60};
-// What a textbook run is sized for, short of its limit: its growth is only estimated.
-constexpr double textbookTargetSeconds = 50.0;
+// What a textbook run is sized for, well short of its limit: its growth is only estimated, and
+// a run that still reaches the limit is stopped there and says so.
+constexpr double textbookTargetSeconds = 45.0;
 
 // Two significant digits, rounded down: a size that reads as chosen, not measured.
 qint64 roundedDown(double events)
