@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 preset="${1:-default}"
 
 packages=(g++ cmake ninja-build qt6-base-dev libqt6test6 libgl-dev
-          xvfb xauth fonts-dejavu-core imagemagick desktop-file-utils dpkg-dev)
+          xvfb xauth fonts-dejavu-core imagemagick desktop-file-utils dpkg-dev
+          weston qt6-wayland  # test_display_keeps_focus_wayland: a headless Wayland compositor, Qt's Wayland platform
+)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
