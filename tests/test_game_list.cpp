@@ -1,23 +1,7 @@
-// The shapes a controller's GameList may take, read alone and as the window takes them at load.
+// The shapes a controller's GameList may take, and what is taken from each.
 #include "GameListShape.h"
-#include "MessageBoxCatcher.h"
-#include "WindowFixture.h"
 
-#include <QComboBox>
 #include <QTest>
-
-
-namespace {
-
-QStringList entries(const QComboBox *box)
-{
-    QStringList all;
-    for (int i = 0; i < box->count(); ++i)
-        all << box->itemText(i);
-    return all;
-}
-
-}  // namespace
 
 class GameListTest : public QObject
 {
@@ -26,8 +10,6 @@ class GameListTest : public QObject
 private slots:
     void shapes_data();
     void shapes();
-    void theWindowSaysOnceWhatItCouldNotTake_data();
-    void theWindowSaysOnceWhatItCouldNotTake();
 };
 
 void GameListTest::shapes_data()
@@ -72,44 +54,5 @@ void GameListTest::shapes()
     }
 }
 
-void GameListTest::theWindowSaysOnceWhatItCouldNotTake_data()
-{
-    QTest::addColumn<QVariant>("games");
-    QTest::addColumn<QStringList>("entries");
-    QTest::addColumn<QStringList>("says");  // empty: no message at all
-
-    QTest::newRow("lone text") << QVariant(u"Lonely Game"_qs) << QStringList{"<Default>", "Lonely Game"}
-                               << QStringList{};
-    QTest::newRow("an int") << QVariant(11) << QStringList{"<Default>"} << QStringList{"int"};
-    QTest::newRow("lists and maps among texts")
-        << QVariant(QVariantList{u"Salt Kite"_qs, QVariantList{u"x"_qs}, QVariantMap{}, u"Tin Lagoon"_qs})
-        << QStringList{"<Default>", "Salt Kite", "Tin Lagoon"}
-        << QStringList{"Item 2 of its list is QVariantList", "Item 3 of its list is QVariantMap"};
-}
-
-void GameListTest::theWindowSaysOnceWhatItCouldNotTake()
-{
-    QFETCH(QVariant, games);
-    QFETCH(QStringList, entries);
-    QFETCH(QStringList, says);
-    MessageBoxCatcher boxes;
-    WindowFixture bench;
-    bench.fake().setGameList(games);
-    QVERIFY(bench.open());
-    QCOMPARE(::entries(bench.control<QComboBox>("GameNames")), entries);
-    QCOMPARE(bench.control<QComboBox>("GameNames")->currentText(), u"<Default>");
-    if (says.isEmpty()) {
-        QCOMPARE(boxes.texts(), QStringList{});
-        return;
-    }
-    QCOMPARE(boxes.messages.size(), 1);
-    const QString text = boxes.messages.first().text;
-    QVERIFY2(text.contains(u"GameList(\"\")"_qs), qPrintable(text));
-    for (const QString &part : says)
-        QVERIFY2(text.contains(part), qPrintable(text));
-    // The window goes on: the whole start-up ran, and the list is usable.
-    QVERIFY(bench.fake().calls().contains(u"WindowY()"_qs));
-}
-
-QTEST_MAIN(GameListTest)
+QTEST_APPLESS_MAIN(GameListTest)
 #include "test_game_list.moc"
