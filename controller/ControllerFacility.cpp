@@ -86,13 +86,17 @@ void ControllerFacility::checkPluginCompatibility(const QJsonObject &metaData, c
     // number comes from before the SDK had versions.
     const QString major = interfaceVersion(iid);
     static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
-    const QString builtFor = number.match(major).hasMatch()
-                                 ? QStringLiteral("controller SDK %1.x").arg(major)
-                                 : QStringLiteral("an unversioned controller SDK (interface %1)").arg(iid);
+    QString builtFor;
+    if (major.isNull())
+        builtFor = iid.isEmpty() ? QStringLiteral("no interface: it is not a Qt plugin")
+                                 : QStringLiteral("another interface (%1): it is not a controller plugin").arg(iid);
+    else if (number.match(major).hasMatch())
+        builtFor = QStringLiteral("controller SDK %1.x").arg(major);
+    else
+        builtFor = QStringLiteral("an unversioned controller SDK (interface %1)").arg(iid);
     throw kaleidon::ControllerError(
         IncompatibleVersion,
-        QStringLiteral("The controller plugin %1 was built for %2; this bench speaks %3.x. "
-                       "Rebuild it against this bench's SDK.")
+        QStringLiteral("The controller plugin %1 was built for %2; this bench speaks %3.x.")
             .arg(file, builtFor, QString::number(KALEIDON_CONTROLLER_SDK_VERSION_MAJOR)));
 }
 

@@ -38,8 +38,9 @@ public:
     std::unique_ptr<kaleidon::Controller> create(const QString &programId) const;
 
     // Refuses, before its library is loaded, a plugin file whose metadata shows it was built for
-    // another major version of the SDK: throws kaleidon::ControllerError(IncompatibleVersion)
-    // naming both versions. Every path that loads a plugin file calls it first.
+    // another major version of the SDK, or for no controller interface at all: throws
+    // kaleidon::ControllerError(IncompatibleVersion) naming both versions. Every path that loads
+    // a plugin file calls it first.
     static void checkPluginCompatibility(const QJsonObject &metaData, const QString &file);
 
 private:

@@ -55,6 +55,8 @@ private slots:
     void failuresNameTheIdentifier_data();
     void failuresNameTheIdentifier();
     void aPluginRecordsItsSdkVersion();
+    void pluginCompatibility_data();
+    void pluginCompatibility();
     void theBenchStartsUpOnAPluginFromQtsPluginPath();
 };
 
@@ -135,6 +137,39 @@ void FacilityTest::aPluginRecordsItsSdkVersion()
         QPluginLoader(pluginRoot + u"/kaleidon-controllers/libkaleidon_recording_plugin.so"_qs).metaData();
     QCOMPARE(metaData.value(u"IID"_qs).toString(), u"org.kaleidon.ControllerFactory/1"_qs);
     QCOMPARE(metaData.value(u"URI"_qs).toString(), u"1.0.0"_qs);
+}
+
+// The check every way of loading a plugin file passes through, on metadata as a file may carry it.
+void FacilityTest::pluginCompatibility_data()
+{
+    QTest::addColumn<QJsonObject>("metaData");
+    QTest::addColumn<QString>("refusal");  // empty: accepted
+
+    const auto withIid = [](const QString &iid) { return QJsonObject{{u"IID"_qs, iid}}; };
+    QTest::newRow("this major version") << withIid(u"org.kaleidon.ControllerFactory/1"_qs) << QString();
+    QTest::newRow("a later major version") << withIid(u"org.kaleidon.ControllerFactory/2"_qs)
+                                           << u"built for controller SDK 2.x; this bench speaks 1.x."_qs;
+    QTest::newRow("an earlier major version") << withIid(u"org.kaleidon.ControllerFactory/0"_qs)
+                                              << u"built for controller SDK 0.x; this bench speaks 1.x."_qs;
+    QTest::newRow("another plugin interface")
+        << withIid(u"org.example.Codec/1"_qs) << u"(org.example.Codec/1): it is not a controller plugin"_qs;
+    QTest::newRow("no metadata at all") << QJsonObject() << u"it is not a Qt plugin"_qs;
+}
+
+void FacilityTest::pluginCompatibility()
+{
+    QFETCH(QJsonObject, metaData);
+    QFETCH(QString, refusal);
+    const QString file = u"/plugins/libsome-controller.so"_qs;
+    try {
+        ControllerFacility::checkPluginCompatibility(metaData, file);
+        QVERIFY2(refusal.isEmpty(), "accepted");
+    } catch (const kaleidon::ControllerError &error) {
+        QVERIFY2(!refusal.isEmpty(), qPrintable(error.description()));
+        QCOMPARE(error.code(), int(ControllerFacility::IncompatibleVersion));
+        QVERIFY2(error.description().contains(file) && error.description().contains(refusal),
+                 qPrintable(error.description()));
+    }
 }
 
 // The real program, with a controller placed in DIR/kaleidon-controllers and QT_PLUGIN_PATH=DIR.
