@@ -7,14 +7,24 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPluginLoader>
+#include <QRegularExpression>
 
 namespace {
 
 const QString pluginFolderName = QStringLiteral("kaleidon-controllers");
 
+const QString interfaceName = QStringLiteral("org.kaleidon.ControllerFactory");
+
+// What follows the interface's name in one of its ids ("1" in ".../1"); null for another interface.
+QString interfaceVersion(const QString &iid)
+{
+    return iid.startsWith(interfaceName + u'/') ? iid.mid(interfaceName.size() + 1) : QString();
+}
+
+// Whether the plugin is one of this interface, of any version, and names programId.
 bool servesProgramId(const QJsonObject &metaData, const QString &programId)
 {
-    if (metaData.value(QLatin1String("IID")).toString() != QLatin1String(KaleidonControllerFactory_iid))
+    if (interfaceVersion(metaData.value(QLatin1String("IID")).toString()).isNull())
         return false;
     const QJsonArray ids = metaData.value(QLatin1String("MetaData")).toObject()
                                .value(QLatin1String("programIds")).toArray();
@@ -67,14 +77,39 @@ std::unique_ptr<kaleidon::Controller> ControllerFacility::create(const QString &
     return controller;
 }
 
+void ControllerFacility::checkPluginCompatibility(const QJsonObject &metaData, const QString &file)
+{
+    const QString iid = metaData.value(QLatin1String("IID")).toString();
+    if (iid == QLatin1String(KALEIDON_CONTROLLER_FACTORY_IID))
+        return;
+    // The id names the major version only: "2" is SDK 2.x. An id of this interface without a plain
+    // number comes from before the SDK had versions.
+    const QString major = interfaceVersion(iid);
+    static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+    QString builtFor;
+    if (major.isNull())
+        builtFor = iid.isEmpty() ? QStringLiteral("no interface: it is not a Qt plugin")
+                                 : QStringLiteral("another interface (%1): it is not a controller plugin").arg(iid);
+    else if (number.match(major).hasMatch())
+        builtFor = QStringLiteral("controller SDK %1.x").arg(major);
+    else
+        builtFor = QStringLiteral("an unversioned controller SDK (interface %1)").arg(iid);
+    throw kaleidon::ControllerError(
+        IncompatibleVersion,
+        QStringLiteral("The controller plugin %1 was built for %2; this bench speaks %3.x.")
+            .arg(file, builtFor, QString::number(KALEIDON_CONTROLLER_SDK_VERSION_MAJOR)));
+}
+
 std::unique_ptr<kaleidon::Controller> ControllerFacility::createFromPlugins(const QString &programId) const
 {
     const QStringList folders = searchPaths();
     for (const QString &folder : folders) {
         for (const QString &file : pluginFilesIn(folder)) {
             QPluginLoader loader(file);
-            if (!servesProgramId(loader.metaData(), programId))
+            const QJsonObject metaData = loader.metaData();
+            if (!servesProgramId(metaData, programId))
                 continue;
+            checkPluginCompatibility(metaData, file);
             // The library stays loaded for the rest of the process: the controller's code lives in it.
             auto *factory = qobject_cast<kaleidon::ControllerFactory *>(loader.instance());
             if (!factory)

@@ -34,12 +34,13 @@ if grep -- '-dev$' <<<"$packages"; then fail "Depends names a development packag
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' >"$work/contents.txt"
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 for path in /usr/bin/kaleidon-test \
-            "/usr/lib/$multiarch/libkaleidon-controller.so.0" "/usr/lib/$multiarch/libkaleidon-controller.so" \
+            "/usr/lib/$multiarch/libkaleidon-controller.so.1" "/usr/lib/$multiarch/libkaleidon-controller.so" \
             "/usr/lib/$multiarch/kaleidon-test/controllers/libkaleidon-simulator.so" \
             /usr/include/kaleidon/Controller.h /usr/include/kaleidon/ControllerError.h \
             /usr/include/kaleidon/ControllerFactory.h \
             "/usr/lib/$multiarch/cmake/KaleidonController/KaleidonControllerConfig.cmake" \
             "/usr/lib/$multiarch/cmake/KaleidonController/KaleidonControllerPlugin.cmake" \
+            "/usr/lib/$multiarch/pkgconfig/kaleidon-controller.pc" \
             /usr/share/applications/kaleidon-test.desktop \
             /usr/share/icons/hicolor/scalable/apps/kaleidon-test.svg \
             /usr/share/man/man1/kaleidon-test.1.gz \
@@ -65,7 +66,7 @@ command="$(sed -n 's/^Exec=//p' "$desktop")"
 probe=(env -u QT_PLUGIN_PATH XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" QT_QPA_PLATFORM=xcb
        scripts/probe-bench.sh --log "$work/run.log" "$root/usr/bin/$command"
        "$root/usr/lib/$multiarch/kaleidon-test/controllers/libkaleidon-simulator.so"
-       "$(realpath "$root/usr/lib/$multiarch/libkaleidon-controller.so.0")")
+       "$(realpath "$root/usr/lib/$multiarch/libkaleidon-controller.so.1")")
 if [ -z "${DISPLAY:-}" ]; then
   probe=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${probe[@]}")
 fi

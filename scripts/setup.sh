@@ -7,6 +7,7 @@ preset="${1:-default}"
 
 packages=(g++ cmake ninja-build qt6-base-dev libqt6test6 libgl-dev
           xvfb xauth fonts-dejavu-core imagemagick desktop-file-utils dpkg-dev
+          pkgconf  # test_install: builds the example with pkg-config alone
           weston qt6-wayland  # test_display_keeps_focus_wayland: a headless Wayland compositor, Qt's Wayland platform
 )
 missing=()

@@ -347,7 +347,8 @@ void SimulatorDisplayTest::keysCloseTheCabinetSwitches()
     kept.buttonNumbering = buttonNumbering;
     kept.keyboardEnabled = keyboardEnabled;
     fixture_->destroy();
-    SettingsStore(fixture_->settingsFile()).save(kept);
+    const SettingsStore store(fixture_->settingsFile());
+    QCOMPARE(store.saveChanges(store.load(), kept), QString());
     fixture_->create();
     DisplayWindow *display = startShown();
     QVERIFY(display);

@@ -40,6 +40,8 @@ private slots:
     void loadCopiesTheFlagsIntoTheCheckBoxes();
     void gameNamesAreSortedIgnoringCase_data();
     void gameNamesAreSortedIgnoringCase();
+    void theWindowSaysOnceWhatItCouldNotTake_data();
+    void theWindowSaysOnceWhatItCouldNotTake();
     void firstFocusIsOnTheSolenoidList();
     void pickingAGameSelectsItAndRefreshes();
     void pickingDefaultWhileRunningAndThenStopping();
@@ -114,6 +116,45 @@ void StartupTest::gameNamesAreSortedIgnoringCase()
     QCOMPARE(::entries(selector), entries);
     QCOMPARE(selector->currentText(), u"<Default>");
     QVERIFY(!bench.control<QPushButton>("StartButton")->isEnabled());
+}
+
+void StartupTest::theWindowSaysOnceWhatItCouldNotTake_data()
+{
+    QTest::addColumn<QVariant>("games");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("says");  // empty: no message at all
+
+    QTest::newRow("lone text") << QVariant(u"Lonely Game"_qs) << QStringList{"<Default>", "Lonely Game"}
+                               << QStringList{};
+    QTest::newRow("an int") << QVariant(11) << QStringList{"<Default>"} << QStringList{"int"};
+    QTest::newRow("lists and maps among texts")
+        << QVariant(QVariantList{u"Salt Kite"_qs, QVariantList{u"x"_qs}, QVariantMap{}, u"Tin Lagoon"_qs})
+        << QStringList{"<Default>", "Salt Kite", "Tin Lagoon"}
+        << QStringList{"Item 2 of its list is QVariantList", "Item 3 of its list is QVariantMap"};
+}
+
+void StartupTest::theWindowSaysOnceWhatItCouldNotTake()
+{
+    QFETCH(QVariant, games);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, says);
+    MessageBoxCatcher boxes;
+    WindowFixture bench;
+    bench.fake().setGameList(games);
+    QVERIFY(bench.open());
+    QCOMPARE(::entries(bench.control<QComboBox>("GameNames")), entries);
+    QCOMPARE(bench.control<QComboBox>("GameNames")->currentText(), u"<Default>");
+    if (says.isEmpty()) {
+        QCOMPARE(boxes.texts(), QStringList{});
+        return;
+    }
+    QCOMPARE(boxes.messages.size(), 1);
+    const QString text = boxes.messages.first().text;
+    QVERIFY2(text.contains(u"GameList(\"\")"_qs), qPrintable(text));
+    for (const QString &part : says)
+        QVERIFY2(text.contains(part), qPrintable(text));
+    // The window goes on: the whole start-up ran, and the list is usable.
+    QVERIFY(bench.fake().calls().contains(u"WindowY()"_qs));
 }
 
 void StartupTest::firstFocusIsOnTheSolenoidList()

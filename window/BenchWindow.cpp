@@ -3,6 +3,7 @@
 #include "CabinetButton.h"
 #include <kaleidon/Controller.h>
 #include "ControllerFacility.h"
+#include "GameListShape.h"
 #include "NumberText.h"
 #include "SolenoidListView.h"
 
@@ -196,13 +197,16 @@ void BenchWindow::loadFromController()
     ShowTitle->setChecked(controller().TitleShown() != 0);
     DoubleSize->setChecked(controller().DoubleSized() != 0);
     addGameName(defaultGameEntry);
-    const QVariant games = controller().GameList(QString());
-    if (games.isValid()) {
-        for (const QVariant &game : games.toList())
-            addGameName(game.toString());
-    }
+    const GameListShape games = readGameList(controller().GameList(QString()));
+    for (const QString &game : games.names)
+        addGameName(game);
     GameNames->setCurrentIndex(GameNames->findText(defaultGameEntry, Qt::MatchExactly | Qt::MatchCaseSensitive));
     GameNames_Click();
+    // Said once, when the window is filled: a breach does not stop the bench.
+    if (!games.violations.isEmpty())
+        showMessage(this, QStringLiteral("The controller broke its contract in GameList(\"\"):\n%1\n\n"
+                                         "The bench goes on with the games it could take.")
+                              .arg(games.violations.join(u'\n')));
 }
 
 void BenchWindow::addGameName(const QString &name)

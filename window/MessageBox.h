@@ -10,7 +10,9 @@ class ControllerError;
 }
 class QWidget;
 
-// Shows text in a modal message box and returns when the user has answered it.
+// Shows text in a modal message box and returns when the user has answered it. The text is plain
+// (markup is shown as written); a text too long for the screen shows its start and its end, and
+// whole, scrollable and copyable, in the box's details.
 void showMessage(QWidget *parent, const QString &text);
 
 // The text that reports a controller failure: its description and its code.
