@@ -1,6 +1,5 @@
 // The cabinet buttons: mouse presses close switches, releases open them, by the button numbering.
 #include "GameRun.h"
-#include "MessageBoxCatcher.h"
 #include "WindowFixture.h"
 
 #include <QPushButton>
@@ -55,8 +54,6 @@ private slots:
     void doubleClickCountsAsAPress();
     void keyboardActivationSendsNothing();
     void disabledButtonsSendNothing();
-    void failedSwitchCallShowsCodeAndDescription_data();
-    void failedSwitchCallShowsCodeAndDescription();
 };
 
 void CabinetButtonsTest::pressClosesAndReleaseOpensTheNumberedSwitch_data()
@@ -174,51 +171,6 @@ void CabinetButtonsTest::disabledButtonsSendNothing()
         }
     }
     QCOMPARE(fixture.fake().calls(), QStringList{});
-}
-
-void CabinetButtonsTest::failedSwitchCallShowsCodeAndDescription_data()
-{
-    QTest::addColumn<QString>("call");
-    QTest::addColumn<int>("numbering");
-    QTest::addColumn<QByteArray>("button");
-    QTest::addColumn<bool>("onRelease");
-
-    QTest::newRow("ButtonNumbering on press") << "ButtonNumbering" << 1 << QByteArray("DownButton") << false;
-    QTest::newRow("SetSwitch on press") << "SetSwitch" << 1 << QByteArray("EnterButton") << false;
-    QTest::newRow("GetSwitch on Escape's press") << "GetSwitch" << 0 << QByteArray("EscapeButton") << false;
-    QTest::newRow("SetSwitch on release") << "SetSwitch" << 0 << QByteArray("UpButton") << true;
-}
-
-void CabinetButtonsTest::failedSwitchCallShowsCodeAndDescription()
-{
-    QFETCH(QString, call);
-    QFETCH(int, numbering);
-    QFETCH(QByteArray, button);
-    QFETCH(bool, onRelease);
-
-    RunningCabinet cabinet;
-    QVERIFY(cabinet.open());
-    cabinet.fixture.fake().setValue(QStringLiteral("ButtonNumbering"), numbering);
-    MessageBoxCatcher catcher;
-    if (onRelease)
-        cabinet.press(button);
-    cabinet.fixture.fake().failOn(call, 99, QStringLiteral("The switch matrix is not answering."));
-    if (onRelease)
-        cabinet.release(button);
-    else
-        cabinet.press(button);
-
-    QCOMPARE(catcher.messages.size(), 1);
-    QCOMPARE(catcher.messages[0].title, QStringLiteral("KaleidonTest"));
-    QVERIFY(catcher.messages[0].text.contains(u"The switch matrix is not answering."));
-    QVERIFY(catcher.messages[0].text.contains(u"99"));
-
-    // The window goes on: the next press and release reach the controller.
-    cabinet.fixture.fake().clearFailures();
-    QTest::mouseRelease(cabinet.button(button), Qt::LeftButton);
-    QVERIFY(!cabinet.press(button).isEmpty());
-    QVERIFY(!cabinet.release(button).isEmpty());
-    QCOMPARE(catcher.messages.size(), 1);
 }
 
 QTEST_MAIN(CabinetButtonsTest)

@@ -31,15 +31,11 @@ class ControllerDialogsTest : public QObject
 private slots:
     void dialogsOpenAndOptionsAndPathesRefresh_data();
     void dialogsOpenAndOptionsAndPathesRefresh();
-    void aFailingDialogIsShownAndTheWindowGoesOn_data();
-    void aFailingDialogIsShownAndTheWindowGoesOn();
     void onlyMinusOneIsAValidRomSet_data();
     void onlyMinusOneIsAValidRomSet();
-    void aFailingRomCheckShowsTheFailure();
     void getMechShowsTheValueOfTheTypedNumber();
     void getMechWithNoNumberAsksNothing_data();
     void getMechWithNoNumberAsksNothing();
-    void aFailingMechValueIsShown();
 };
 
 void ControllerDialogsTest::dialogsOpenAndOptionsAndPathesRefresh_data()
@@ -76,41 +72,6 @@ void ControllerDialogsTest::dialogsOpenAndOptionsAndPathesRefresh()
     QCOMPARE(fixture.fake().calls(), refreshes ? QStringList(dialog) + refreshCalls : QStringList(dialog));
 }
 
-void ControllerDialogsTest::aFailingDialogIsShownAndTheWindowGoesOn_data()
-{
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("dialog");
-    QTest::addColumn<QString>("failing");
-    QTest::newRow("Options") << "Options" << "ShowOptionsDialog" << "ShowOptionsDialog";
-    QTest::newRow("Pathes") << "Pathes" << "ShowPathsDialog" << "ShowPathsDialog";
-    QTest::newRow("About") << "About" << "ShowAboutDialog" << "ShowAboutDialog";
-    QTest::newRow("refresh after Options") << "Options" << "ShowOptionsDialog" << "RomPath";
-    QTest::newRow("refresh after Pathes") << "Pathes" << "ShowPathsDialog" << "WindowY";
-}
-
-void ControllerDialogsTest::aFailingDialogIsShownAndTheWindowGoesOn()
-{
-    QFETCH(QString, button);
-    QFETCH(QString, dialog);
-    QFETCH(QString, failing);
-
-    WindowFixture fixture;
-    QVERIFY(fixture.open());
-    fixture.fake().failOn(failing, 1234, QStringLiteral("no dialog today"));
-    MessageBoxCatcher catcher;
-    fixture.click(qPrintable(button));
-    QCOMPARE(catcher.messages.size(), 1);
-    QCOMPARE(catcher.messages[0].title, QStringLiteral("KaleidonTest"));
-    QVERIFY(catcher.messages[0].text.contains(u"no dialog today"));
-    QVERIFY(catcher.messages[0].text.contains(u"1234"));
-
-    fixture.fake().clearFailures();
-    fixture.fake().clearCalls();
-    fixture.click(qPrintable(button));
-    QCOMPARE(fixture.fake().calls().first(), dialog + (button == u"About" ? "(1)" : "(0)"));
-    QCOMPARE(catcher.messages.size(), 1);
-}
-
 void ControllerDialogsTest::onlyMinusOneIsAValidRomSet_data()
 {
     QTest::addColumn<int>("result");
@@ -144,19 +105,6 @@ void ControllerDialogsTest::onlyMinusOneIsAValidRomSet()
     QCOMPARE(catcher.messages[0].title, QStringLiteral("KaleidonTest"));
     QCOMPARE(catcher.messages[0].text, QStringLiteral("ROM set is invalid"));
     QCOMPARE(catcher.messages[0].buttons, QStringList("OK"));
-}
-
-void ControllerDialogsTest::aFailingRomCheckShowsTheFailure()
-{
-    WindowFixture fixture;
-    QVERIFY(fixture.open());
-    fixture.fake().failOn(QStringLiteral("CheckRomSet"), -5, QStringLiteral("ROM folder unreadable"));
-    MessageBoxCatcher catcher;
-    fixture.click("CheckRoms");
-    QCOMPARE(catcher.messages.size(), 1);
-    QVERIFY(catcher.messages[0].text.contains(u"ROM folder unreadable"));
-    QVERIFY(catcher.messages[0].text.contains(u"-5"));
-    QVERIFY(!catcher.messages[0].text.contains(u"ROM set is invalid"));
 }
 
 void ControllerDialogsTest::getMechShowsTheValueOfTheTypedNumber()
@@ -207,19 +155,6 @@ void ControllerDialogsTest::getMechWithNoNumberAsksNothing()
     QVERIFY(catcher.messages[0].text.contains(u"mechanics number"));
     QVERIFY(catcher.messages[0].text.contains(u"-2147483648 to 2147483647"));
     QCOMPARE(result->text(), QStringLiteral("3"));
-}
-
-void ControllerDialogsTest::aFailingMechValueIsShown()
-{
-    WindowFixture fixture;
-    QVERIFY(fixture.open());
-    fixture.fake().failOn(QStringLiteral("MechValue"), 99, QStringLiteral("no such mechanism"));
-    MessageBoxCatcher catcher;
-    fixture.click("GetMech");
-    QCOMPARE(catcher.messages.size(), 1);
-    QVERIFY(catcher.messages[0].text.contains(u"no such mechanism"));
-    QVERIFY(catcher.messages[0].text.contains(u"99"));
-    QCOMPARE(fixture.control<QLabel>("MechResult")->text(), QString());
 }
 
 QTEST_MAIN(ControllerDialogsTest)

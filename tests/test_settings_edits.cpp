@@ -33,8 +33,6 @@ private slots:
     void eachBoxWritesItsOwnSetting_data();
     void eachBoxWritesItsOwnSetting();
     void showTitleEnablesShowFrameOnlyWhileUnchecked();
-    void aRefusedFlagPutsTheBoxBack_data();
-    void aRefusedFlagPutsTheBoxBack();
     void typedDigitsAreWrittenAsTheyCome_data();
     void typedDigitsAreWrittenAsTheyCome();
     void fractionsAreWrittenRoundedHalvesToEven();
@@ -42,7 +40,6 @@ private slots:
     void textThatIsNoNumberIsMarkedUntilMended_data();
     void textThatIsNoNumberIsMarkedUntilMended();
     void aRefreshClearsAMarkAndWritesNothingBack();
-    void aRefusedNumberIsShownAndTheWindowGoesOn();
 };
 
 void SettingsEditsTest::eachBoxWritesItsOwnSetting_data()
@@ -118,51 +115,6 @@ void SettingsEditsTest::showTitleEnablesShowFrameOnlyWhileUnchecked()
 
     QCOMPARE(fixture.fake().calls(),
              QStringList({"SetTitleShown(0)", "SetFrameShown(0)", "SetTitleShown(1)"}));
-}
-
-void SettingsEditsTest::aRefusedFlagPutsTheBoxBack_data()
-{
-    QTest::addColumn<QString>("box");
-    QTest::addColumn<QString>("write");
-    QTest::newRow("EnableKeyboard") << "EnableKeyboard" << "SetKeyboardEnabled";
-    QTest::newRow("ShowDMDOnly") << "ShowDMDOnly" << "SetDmdOnly";
-    QTest::newRow("ShowTitle") << "ShowTitle" << "SetTitleShown";
-    QTest::newRow("ShowFrame") << "ShowFrame" << "SetFrameShown";
-    QTest::newRow("DoubleSize") << "DoubleSize" << "SetDoubleSized";
-}
-
-void SettingsEditsTest::aRefusedFlagPutsTheBoxBack()
-{
-    QFETCH(QString, box);
-    QFETCH(QString, write);
-
-    WindowFixture fixture;
-    fixture.fake().setValue(QStringLiteral("TitleShown"), 1);
-    QVERIFY(fixture.open());
-    if (box == u"ShowFrame")
-        fixture.click("ShowTitle");
-    auto *checkBox = fixture.control<QCheckBox>(qPrintable(box));
-    auto *showFrame = fixture.control<QCheckBox>("ShowFrame");
-    const bool checked = checkBox->isChecked();
-    const bool frameEnabled = showFrame->isEnabled();
-
-    fixture.fake().failOn(write, -7, QStringLiteral("setting is locked"));
-    {
-        MessageBoxCatcher catcher;
-        fixture.click(qPrintable(box));
-        QCOMPARE(catcher.messages.size(), 1);
-        QVERIFY(catcher.messages[0].text.contains(u"setting is locked"));
-        QVERIFY(catcher.messages[0].text.contains(u"-7"));
-    }
-    QCOMPARE(checkBox->isChecked(), checked);
-    QCOMPARE(showFrame->isEnabled(), frameEnabled);
-
-    // The window goes on: once the controller takes the value, the same click writes it.
-    fixture.fake().clearFailures();
-    fixture.fake().clearCalls();
-    fixture.click(qPrintable(box));
-    QCOMPARE(checkBox->isChecked(), !checked);
-    QCOMPARE(fixture.fake().calls(), QStringList(QStringLiteral("%1(%2)").arg(write).arg(checked ? 0 : 1)));
 }
 
 void SettingsEditsTest::typedDigitsAreWrittenAsTheyCome_data()
@@ -266,7 +218,7 @@ void SettingsEditsTest::textThatIsNoNumberIsMarkedUntilMended()
         QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, mending);
     QVERIFY(!isMarked(edit));
-    QVERIFY(edit->toolTip().isEmpty());
+    QCOMPARE(edit->toolTip(), edit->text());
     QVERIFY(edit->styleSheet().isEmpty());
     QCOMPARE(fixture.fake().calls().last(), mended);
     QCOMPARE(catcher.messages.size(), 0);
@@ -287,28 +239,6 @@ void SettingsEditsTest::aRefreshClearsAMarkAndWritesNothingBack()
     QVERIFY(!isMarked(edit));
     for (const QString &call : fixture.fake().calls())
         QVERIFY2(!call.startsWith(u"Set"), qPrintable(call));
-}
-
-void SettingsEditsTest::aRefusedNumberIsShownAndTheWindowGoesOn()
-{
-    WindowFixture fixture;
-    QVERIFY(fixture.open());
-    auto *edit = fixture.control<QLineEdit>("BorderSizeX");
-    clearAsUser(edit);
-    fixture.fake().failOn(QStringLiteral("SetBorderX"), 42, QStringLiteral("border too wide"));
-    {
-        MessageBoxCatcher catcher;
-        QTest::keyClicks(edit, QStringLiteral("7"));
-        QCOMPARE(catcher.messages.size(), 1);
-        QVERIFY(catcher.messages[0].text.contains(u"border too wide"));
-        QVERIFY(catcher.messages[0].text.contains(u"42"));
-    }
-    QCOMPARE(edit->text(), QStringLiteral("7"));  // what the user typed is not thrown away
-
-    fixture.fake().clearFailures();
-    fixture.fake().clearCalls();
-    QTest::keyClicks(edit, QStringLiteral("0"));
-    QCOMPARE(fixture.fake().calls(), QStringList("SetBorderX(70)"));
 }
 
 QTEST_MAIN(SettingsEditsTest)

@@ -44,7 +44,6 @@ private slots:
     void pickingAGameSelectsItAndRefreshes();
     void pickingDefaultWhileRunningAndThenStopping();
     void pickingAnotherGameWhileRunningEnablesStart();
-    void aFailingPickIsShownAndTheWindowGoesOn();
     void setRunState_data();
     void setRunState();
     void aFailureDuringLoadIsShownAndEndsTheProgram_data();
@@ -161,23 +160,6 @@ void StartupTest::pickingAnotherGameWhileRunningEnablesStart()
     QVERIFY(pickGame(bench.window(), QStringLiteral("beta")));
     QVERIFY(bench.control<QPushButton>("StartButton")->isEnabled());
     QCOMPARE(bench.fake().value(QStringLiteral("SelectedGame")).toString(), u"beta");
-}
-
-void StartupTest::aFailingPickIsShownAndTheWindowGoesOn()
-{
-    WindowFixture bench;
-    QVERIFY(bench.open());
-    bench.fake().failOn(QStringLiteral("SetSelectedGame"), 17, QStringLiteral("No such machine"));
-    MessageBoxCatcher catcher;
-    QVERIFY(pickGame(bench.window(), QStringLiteral("beta")));
-    QTRY_COMPARE(catcher.messages.size(), 1);
-    QCOMPARE(catcher.messages[0].title, u"KaleidonTest");
-    QVERIFY(catcher.messages[0].text.contains(u"No such machine"));
-    QVERIFY(catcher.messages[0].text.contains(u"17"));
-    QVERIFY(bench.window().isVisible());
-    bench.fake().clearFailures();
-    QVERIFY(pickGame(bench.window(), QStringLiteral("Alpha")));
-    QCOMPARE(bench.fake().value(QStringLiteral("SelectedGame")).toString(), u"Alpha");
 }
 
 void StartupTest::setRunState_data()

@@ -3,8 +3,10 @@
 #include "CabinetButton.h"
 #include <kaleidon/Controller.h>
 #include "ControllerFacility.h"
+#include "NumberField.h"
 #include "NumberText.h"
 #include "SolenoidListView.h"
+#include "SolenoidLogModel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -80,7 +82,7 @@ BenchWindow::BenchWindow(ControllerFacility &facility, QWidget *parent)
     setFont(small);
     createControls();
     chainTabOrder();
-    connect(GameNames, &QComboBox::activated, this, guarded([this] { GameNames_Click(); }));
+    connect(GameNames, &QComboBox::activated, this, guarded(&BenchWindow::GameNames_Click));
     connectRunControl();
     connectSettingsEdits();
     connectCabinetButtons();
@@ -99,6 +101,8 @@ void BenchWindow::createControls()
     ResumeButton = button<QPushButton>(this, "ResumeButton", QStringLiteral("Resume"), {304, 8, 65, 25});
     ResumeButton->setDefault(true);
     SolenoidList = place(new SolenoidListView(this), "SolenoidList", {8, 40, 361, 95}, QStringLiteral("Solenoid log"));
+    solenoidLog_ = new SolenoidLogModel(SolenoidList);
+    SolenoidList->setModel(solenoidLog_);
     EscapeButton = button<CabinetButton>(this, "EscapeButton", QStringLiteral("Escape"), {47, 144, 65, 25});
     DownButton = button<CabinetButton>(this, "DownButton", QStringLiteral("Down"), {119, 144, 65, 25});
     UpButton = button<CabinetButton>(this, "UpButton", QStringLiteral("Up"), {191, 144, 65, 25});
@@ -247,15 +251,15 @@ void BenchWindow::SetRunState(int state)
 
 void BenchWindow::RefreshSettings()
 {
-    RomDirs->setText(controller().RomPath());
-    CfgDir->setText(controller().ConfigPath());
-    NVRamDir->setText(controller().NvramPath());
-    SampleDirs->setText(controller().SamplePath());
-    ImgDir->setText(controller().ImagePath());
-    BorderSizeX->setText(decimalText(controller().BorderX()));
-    BorderSizeY->setText(decimalText(controller().BorderY()));
-    WindowPosX->setText(decimalText(controller().WindowX()));
-    WindowPosY->setText(decimalText(controller().WindowY()));
+    showSettingText(RomDirs, controller().RomPath());
+    showSettingText(CfgDir, controller().ConfigPath());
+    showSettingText(NVRamDir, controller().NvramPath());
+    showSettingText(SampleDirs, controller().SamplePath());
+    showSettingText(ImgDir, controller().ImagePath());
+    showSettingText(BorderSizeX, decimalText(controller().BorderX()));
+    showSettingText(BorderSizeY, decimalText(controller().BorderY()));
+    showSettingText(WindowPosX, decimalText(controller().WindowX()));
+    showSettingText(WindowPosY, decimalText(controller().WindowY()));
 }
 
 void BenchWindow::keyPressEvent(QKeyEvent *event)
@@ -266,6 +270,13 @@ void BenchWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void BenchWindow::showEvent(QShowEvent *event)
+{
+    // Not QDialog's: it centres the window, which also tells the window manager that the place
+    // was chosen by the user. The window's place is the window manager's to choose.
+    QWidget::showEvent(event);
 }
 
 void BenchWindow::closeEvent(QCloseEvent *event)
@@ -285,6 +296,8 @@ int runBenchWindow(ControllerFacility &facility)
     BenchWindow window(facility);
     if (!window.load())
         return 1;
+    // Closing the window ends the program, even while the controller keeps a window of its own open.
+    QObject::connect(&window, &QDialog::finished, qApp, &QCoreApplication::quit);
     window.show();
     return QApplication::exec();
 }

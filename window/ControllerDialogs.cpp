@@ -10,11 +10,11 @@
 
 void BenchWindow::connectDialogs()
 {
-    connect(Options, &QPushButton::clicked, this, guarded([this] { Options_Click(); }));
-    connect(Pathes, &QPushButton::clicked, this, guarded([this] { Pathes_Click(); }));
-    connect(About, &QPushButton::clicked, this, guarded([this] { About_Click(); }));
-    connect(CheckRoms, &QPushButton::clicked, this, guarded([this] { CheckRoms_Click(); }));
-    connect(GetMech, &QPushButton::clicked, this, guarded([this] { GetMech_Click(); }));
+    connect(Options, &QPushButton::clicked, this, guarded(&BenchWindow::Options_Click));
+    connect(Pathes, &QPushButton::clicked, this, guarded(&BenchWindow::Pathes_Click));
+    connect(About, &QPushButton::clicked, this, guarded(&BenchWindow::About_Click));
+    connect(CheckRoms, &QPushButton::clicked, this, guarded(&BenchWindow::CheckRoms_Click));
+    connect(GetMech, &QPushButton::clicked, this, guarded(&BenchWindow::GetMech_Click));
 }
 
 // The options and paths dialogs may change any setting, so the window shows them all again,

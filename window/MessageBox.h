@@ -13,6 +13,9 @@ class QWidget;
 // Shows text in a modal message box and returns when the user has answered it.
 void showMessage(QWidget *parent, const QString &text);
 
+// Whether the controller said what failed: a description of more than blanks.
+bool hasDescription(const kaleidon::ControllerError &error);
+
 // The text that reports a controller failure: its description and its code.
 QString failureText(const kaleidon::ControllerError &error);
 

@@ -3,6 +3,9 @@
 #include "MessageBox.h"
 
 #include <QLineEdit>
+#include <QSignalBlocker>
+
+#include <limits>
 
 namespace {
 
@@ -12,14 +15,14 @@ const QString unacceptableStyle =
 
 void showAcceptance(QLineEdit *field, bool acceptable, WholeNumberRange range)
 {
+    const QString hint =
+        acceptable ? QString() : QStringLiteral("Not accepted, so not written.\n%1").arg(wholeNumberHint(range));
+    field->setToolTip(acceptable ? field->text() : hint);
     const QVariant shown = field->property(acceptableProperty);  // unset: never marked
     if ((!shown.isValid() || shown.toBool()) == acceptable)
         return;  // re-polishing a style sheet on every keystroke is needless work
     field->setProperty(acceptableProperty, acceptable);
-    const QString hint =
-        acceptable ? QString() : QStringLiteral("Not accepted, so not written.\n%1").arg(wholeNumberHint(range));
     field->setStyleSheet(acceptable ? QString() : unacceptableStyle);
-    field->setToolTip(hint);
     field->setAccessibleDescription(hint);
 }
 
@@ -36,6 +39,18 @@ void markUnacceptableNumbers(QLineEdit *field, WholeNumberRange range)
     // The text the field holds now is the layout's placeholder, which start-up replaces before the
     // window shows: only changes are judged, which also spares the cost of a style sheet at start.
     QObject::connect(field, &QLineEdit::textChanged, field, [field, range] { updateAcceptance(field, range); });
+}
+
+void showSettingText(QLineEdit *field, const QString &text)
+{
+    // QLineEdit cuts a text at its maximum length, 32767 characters unless told otherwise.
+    field->setMaxLength(std::numeric_limits<int>::max());
+    {
+        const QSignalBlocker notTheUsers(field);
+        field->setText(text);
+    }
+    showAcceptance(field, true, {});
+    field->setCursorPosition(0);
 }
 
 std::optional<qint32> readNumberOrExplain(QWidget *parent, const QLineEdit *field, const QString &name,
