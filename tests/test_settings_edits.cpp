@@ -3,10 +3,13 @@
 #include "NumberField.h"
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <limits>
 
 namespace {
 
@@ -39,7 +42,10 @@ private slots:
     void theLocalesDecimalSeparatorIsTaken();
     void textThatIsNoNumberIsMarkedUntilMended_data();
     void textThatIsNoNumberIsMarkedUntilMended();
-    void aRefreshClearsAMarkAndWritesNothingBack();
+    void screenReaderEditsWriteAsTypingDoes_data();
+    void screenReaderEditsWriteAsTypingDoes();
+    void aRefreshShowsTheControllersTextAndWritesNothingBack_data();
+    void aRefreshShowsTheControllersTextAndWritesNothingBack();
 };
 
 void SettingsEditsTest::eachBoxWritesItsOwnSetting_data()
@@ -224,19 +230,95 @@ void SettingsEditsTest::textThatIsNoNumberIsMarkedUntilMended()
     QCOMPARE(catcher.messages.size(), 0);
 }
 
-void SettingsEditsTest::aRefreshClearsAMarkAndWritesNothingBack()
+void SettingsEditsTest::screenReaderEditsWriteAsTypingDoes_data()
 {
+    QTest::addColumn<QString>("edit");  // through the field's accessible text interfaces
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<bool>("marked");
+
+    // BorderSizeX holds "1" before each edit.
+    QTest::newRow("set text") << "set 120" << "120" << QStringList{"SetBorderX(120)"} << false;
+    QTest::newRow("insert text") << "insert 1 5" << "15" << QStringList{"SetBorderX(15)"} << false;
+    QTest::newRow("replace text") << "replace 0 1 -9" << "-9" << QStringList{"SetBorderX(-9)"} << false;
+    QTest::newRow("delete text") << "delete 0 1" << "" << QStringList{} << false;
+    QTest::newRow("set no number") << "set x" << "x" << QStringList{} << true;
+}
+
+void SettingsEditsTest::screenReaderEditsWriteAsTypingDoes()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, text);
+    QFETCH(QStringList, written);
+    QFETCH(bool, marked);
+
     WindowFixture fixture;
     QVERIFY(fixture.open());
-    auto *edit = fixture.control<QLineEdit>("BorderSizeY");
-    QTest::keyClicks(edit, QStringLiteral("z"));
-    QVERIFY(isMarked(edit));
+    auto *field = fixture.control<QLineEdit>("BorderSizeX");
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(field);
+    QVERIFY(node && node->editableTextInterface());
+    QAccessibleEditableTextInterface *editable = node->editableTextInterface();
+    fixture.fake().clearCalls();
 
-    fixture.fake().setValue(QStringLiteral("BorderY"), 9);
+    const QStringList words = edit.split(u' ');
+    if (words[0] == u"set")
+        node->setText(QAccessible::Value, words[1]);
+    else if (words[0] == u"insert")
+        editable->insertText(words[1].toInt(), words[2]);
+    else if (words[0] == u"replace")
+        editable->replaceText(words[1].toInt(), words[2].toInt(), words[3]);
+    else
+        editable->deleteText(words[1].toInt(), words[2].toInt());
+
+    QCOMPARE(field->text(), text);
+    QCOMPARE(fixture.fake().calls(), written);
+    QCOMPARE(isMarked(field), marked);
+}
+
+void SettingsEditsTest::aRefreshShowsTheControllersTextAndWritesNothingBack_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("setting");  // the controller's value the field shows
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("a number") << "BorderSizeY" << "BorderY" << QVariant(9) << "9";
+    // Not the user's numbers, so not marked, though no user may type them.
+    QTest::newRow("above 16 bits") << "WindowPosX" << "WindowX" << QVariant(40000) << "40000";
+    QTest::newRow("the lowest") << "WindowPosY" << "WindowY" << QVariant(std::numeric_limits<qint32>::min())
+                                << "-2147483648";
+    const QString longPath = QStringLiteral("/roms/") + QString(100000, u'r');
+    QTest::newRow("a path past QLineEdit's 32767") << "RomDirs" << "RomPath" << QVariant(longPath) << longPath;
+    QTest::newRow("a path wider than its field") << "ImgDir" << "ImagePath"
+                                                 << QVariant(u"/home/someone/images/for/the/display"_qs)
+                                                 << "/home/someone/images/for/the/display";
+}
+
+void SettingsEditsTest::aRefreshShowsTheControllersTextAndWritesNothingBack()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, setting);
+    QFETCH(QVariant, value);
+    QFETCH(QString, shown);
+
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    auto *edit = fixture.control<QLineEdit>(qPrintable(field));
+    if (edit->isEnabled()) {
+        QTest::keyClicks(edit, QStringLiteral("z"));
+        QVERIFY(isMarked(edit));
+    }
+
+    fixture.fake().setValue(setting, value);
     fixture.fake().clearCalls();
     fixture.click("Options");
-    QCOMPARE(edit->text(), QStringLiteral("9"));
+    QCOMPARE(edit->text(), shown);
     QVERIFY(!isMarked(edit));
+    QVERIFY(edit->styleSheet().isEmpty());
+    // Its start in view, where the sign of a number and the root of a path are; all of it in
+    // the tooltip.
+    QCOMPARE(edit->cursorPosition(), 0);
+    QCOMPARE(edit->toolTip(), shown);
     for (const QString &call : fixture.fake().calls())
         QVERIFY2(!call.startsWith(u"Set"), qPrintable(call));
 }

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -27,6 +29,12 @@ QStringList entries(const QComboBox *box)
         all << box->itemText(i);
     return all;
 }
+
+class StubbornWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
 
 }  // namespace
 
@@ -49,6 +57,7 @@ private slots:
     void aFailureDuringLoadIsShownAndEndsTheProgram_data();
     void aFailureDuringLoadIsShownAndEndsTheProgram();
     void closingDropsTheControllerWithoutStopping();
+    void closingEndsTheProgramWhileAControllerWindowStaysOpen();
 };
 
 void StartupTest::loadCallsTheControllerInOrder()
@@ -235,6 +244,32 @@ void StartupTest::closingDropsTheControllerWithoutStopping()
     QVERIFY(controller.isNull());
     QVERIFY(!journal->contains(u"StopEmulation()"_qs));
     QCOMPARE(*journal, startupSequence);
+}
+
+void StartupTest::closingEndsTheProgramWhileAControllerWindowStaysOpen()
+{
+    WindowFixture bench;
+    // A window of the controller's own, opened at load, that stays open whoever asks it to close.
+    StubbornWindow controllerWindow;
+    bench.fake().setCallObserver([&controllerWindow](const QString &call) {
+        if (call == u"KeyboardEnabled()")
+            controllerWindow.show();
+    });
+    QTimer::singleShot(0, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<BenchWindow *>(widget) && widget->isVisible())
+                widget->close();
+        }
+    });
+    // Should the program go on, the test ends it and fails.
+    bool wentOn = false;
+    QTimer::singleShot(5000, &controllerWindow, [&] {
+        wentOn = true;
+        QCoreApplication::exit(1);
+    });
+
+    QCOMPARE(runBenchWindow(bench.facility), 0);
+    QVERIFY(!wentOn);
 }
 
 QTEST_MAIN(StartupTest)

@@ -296,8 +296,9 @@ int runBenchWindow(ControllerFacility &facility)
     BenchWindow window(facility);
     if (!window.load())
         return 1;
-    // Closing the window ends the program, even while the controller keeps a window of its own open.
-    QObject::connect(&window, &QDialog::finished, qApp, &QCoreApplication::quit);
+    // Closing the window ends the program, even while the controller keeps a window of its own
+    // open; not quit(), which asks that window too and would go on if it refused to close.
+    QObject::connect(&window, &QDialog::finished, qApp, [] { QCoreApplication::exit(0); });
     window.show();
     return QApplication::exec();
 }
