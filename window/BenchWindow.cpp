@@ -1,6 +1,7 @@
 #include "BenchWindow.h"
 
 #include "CabinetButton.h"
+#include "CaptionFit.h"
 #include <kaleidon/Controller.h>
 #include "ControllerFacility.h"
 #include "NumberField.h"
@@ -75,12 +76,9 @@ BenchWindow::BenchWindow(ControllerFacility &facility, QWidget *parent)
     setWindowTitle(QStringLiteral("Kaleidon Test"));
     setAccessibleName(windowTitle());
     resize(376, 476);
-    // The controls have fixed places sized for a small font: keep captions inside them.
-    QFont small = font();
-    if (small.pointSizeF() > 8.0)
-        small.setPointSizeF(8.0);
-    setFont(small);
+    setFont(captionFont(font()));
     createControls();
+    fitCaptions();
     chainTabOrder();
     connect(GameNames, &QComboBox::activated, this, guarded(&BenchWindow::GameNames_Click));
     connectRunControl();
@@ -151,6 +149,20 @@ void BenchWindow::createControls()
     CheckRoms = button<QPushButton>(this, "CheckRoms", QStringLiteral("Check ROMS"), {96, 448, 81, 25});
     Options = button<QPushButton>(this, "Options", QStringLiteral("Options"), {184, 448, 89, 25});
     About = button<QPushButton>(this, "About", QStringLiteral("About"), {280, 448, 81, 25});
+}
+
+void BenchWindow::fitCaptions()
+{
+    for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (const auto *label = qobject_cast<QLabel *>(control))
+            fitCaption(*control, label->text());
+        else if (const auto *button = qobject_cast<QAbstractButton *>(control))
+            fitCaption(*control, button->text());
+    }
+    // The selector's caption is its current entry: "<Default>" fits, and any entry shows in full
+    // as its tooltip, for game names longer than the selector is wide.
+    fitCaption(*GameNames, defaultGameEntry);
+    connect(GameNames, &QComboBox::currentTextChanged, GameNames, &QComboBox::setToolTip);
 }
 
 void BenchWindow::chainTabOrder()

@@ -52,6 +52,8 @@ protected:
 private:
     // Layout and start-up (BenchWindow.cpp).
     void createControls();
+    // Shrinks the font of a control only where its caption would not fit its place.
+    void fitCaptions();
     void chainTabOrder();
     void focusFirstInTabOrder();
     void loadFromController();
