@@ -2,6 +2,7 @@
 #include "MessageBoxCatcher.h"
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -116,13 +117,22 @@ void ControllerDialogsTest::getMechShowsTheValueOfTheTypedNumber()
     auto *result = fixture.control<QLabel>("MechResult");
     fixture.fake().clearCalls();
 
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(result);
+    QVERIFY(node);
     fixture.click("GetMech");  // MechNo starts as "0"
     QCOMPARE(result->text(), QStringLiteral("17"));
+    QCOMPARE(node->text(QAccessible::Name), u"Mech value 17");
 
     typeInto(fixture.control<QLineEdit>("MechNo"), QStringLiteral("2.5"));  // halves to even: 2
     fixture.click("GetMech");
     QCOMPARE(result->text(), QStringLiteral("-5"));  // replaced, nothing accumulates
+    QCOMPARE(node->text(QAccessible::Name), u"Mech value -5");
     QCOMPARE(fixture.fake().calls(), QStringList({"MechValue(0)", "MechValue(2)"}));
+
+    // A value wider than the label's place shows in full as its tooltip.
+    fixture.fake().setValue(QStringLiteral("Mech2"), std::numeric_limits<qint32>::min());
+    fixture.click("GetMech");
+    QCOMPARE(result->toolTip(), u"-2147483648");
 }
 
 void ControllerDialogsTest::getMechWithNoNumberAsksNothing_data()

@@ -1,6 +1,7 @@
 // The window as it is laid out: every control's kind, caption, place and initial state.
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@ private slots:
     void controlsMatchTheTable_data();
     void controlsMatchTheTable();
     void everyControlHasAnAccessibleName();
+    void theSelectorIsAnnouncedByWhatItSelects();
     void windowHasItsCaptionSizeAndFrame();
     void resizingMovesNoControl();
     void itsPlaceIsLeftToTheWindowManager();
@@ -159,6 +161,24 @@ void WindowLayoutTest::everyControlHasAnAccessibleName()
     QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("BorderSizeX"))->accessibleName(), u"Border Size X");
     QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("RomDirs"))->accessibleName(), u"ROMs");
     QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("HandleMech"))->accessibleName(), u"HandleMech");
+}
+
+void WindowLayoutTest::theSelectorIsAnnouncedByWhatItSelects()
+{
+    WindowFixture bench;
+    QVERIFY(bench.open());
+    auto *selector = bench.control<QComboBox>("GameNames");
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(selector);
+    QVERIFY(node);
+    // On Linux Qt names the selector by its entry; what it selects is said by its label.
+    QStringList labels;
+    for (const auto &[label, relation] : node->relations(QAccessible::Label))
+        labels << label->text(QAccessible::Name);
+    if (node->text(QAccessible::Name) != u"Game")
+        QCOMPARE(labels, QStringList{u"Game"_qs});
+    QCOMPARE(node->text(QAccessible::Value), u"<Default>");
+    // The label is for screen readers alone: the layout has no caption beside the selector.
+    QVERIFY(!bench.control<QLabel>("GameNamesLabel")->isVisible());
 }
 
 void WindowLayoutTest::windowHasItsCaptionSizeAndFrame()

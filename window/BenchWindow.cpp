@@ -93,6 +93,12 @@ void BenchWindow::createControls()
 {
     GameNames = place(new QComboBox(this), "GameNames", {8, 8, 73, 21}, QStringLiteral("Game"));
     GameNames->setEditable(false);
+    // Qt on Linux names a drop-down list by its current entry, and a screen reader names the list
+    // after the label that labels it. The layout has no caption for the selector, so its label
+    // is never shown: it is there to say what the selector selects.
+    QLabel *gameNamesLabel = label(this, "GameNamesLabel", QStringLiteral("Game"), GameNames->geometry());
+    gameNamesLabel->setBuddy(GameNames);
+    gameNamesLabel->hide();
     StartButton = button<QPushButton>(this, "StartButton", QStringLiteral("Start"), {88, 8, 65, 25});
     StopButton = button<QPushButton>(this, "StopButton", QStringLiteral("Stop"), {160, 8, 65, 25});
     PauseButton = button<QPushButton>(this, "PauseButton", QStringLiteral("Pause"), {232, 8, 65, 25});

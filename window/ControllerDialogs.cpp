@@ -49,5 +49,10 @@ void BenchWindow::GetMech_Click()
         readNumberOrExplain(this, MechNo, QStringLiteral("The mechanics number (MechNo)"), int32Range);
     if (!number)
         return;
-    MechResult->setText(decimalText(controller().MechValue(*number)));
+    const QString value = decimalText(controller().MechValue(*number));
+    MechResult->setText(value);
+    // A label that has a name of its own shows its text to no screen reader: the name carries the
+    // value. The tooltip shows a value wider than the label's place.
+    MechResult->setAccessibleName(QStringLiteral("Mech value %1").arg(value));
+    MechResult->setToolTip(value);
 }
