@@ -1,5 +1,6 @@
 // The cabinet buttons: mouse presses close switches, releases open them, by the button numbering.
 #include "GameRun.h"
+#include "MessageBoxCatcher.h"
 #include "WindowFixture.h"
 
 #include <QPushButton>
@@ -54,6 +55,7 @@ private slots:
     void doubleClickCountsAsAPress();
     void keyboardActivationSendsNothing();
     void disabledButtonsSendNothing();
+    void aRefusedPressSendsNothingOnItsRelease();
 };
 
 void CabinetButtonsTest::pressClosesAndReleaseOpensTheNumberedSwitch_data()
@@ -171,6 +173,23 @@ void CabinetButtonsTest::disabledButtonsSendNothing()
         }
     }
     QCOMPARE(fixture.fake().calls(), QStringList{});
+}
+
+void CabinetButtonsTest::aRefusedPressSendsNothingOnItsRelease()
+{
+    RunningCabinet cabinet;
+    QVERIFY(cabinet.open());
+    MessageBoxCatcher catcher;
+    cabinet.fixture.fake().failOn(QStringLiteral("SetSwitch"), 3, QStringLiteral("The switch matrix is not answering."));
+    cabinet.press("DownButton");
+    QCOMPARE(catcher.messages.size(), 1);
+    cabinet.fixture.fake().clearFailures();
+    // The press closed no switch, so its release has none to open.
+    QCOMPARE(cabinet.release("DownButton"), QStringList{});
+    // The next gesture is whole again.
+    QCOMPARE(cabinet.press("DownButton"), QStringList({"ButtonNumbering()", "SetSwitch(6, 1)"}));
+    QCOMPARE(cabinet.release("DownButton"), QStringList({"ButtonNumbering()", "SetSwitch(6, 0)"}));
+    QCOMPARE(catcher.messages.size(), 1);
 }
 
 QTEST_MAIN(CabinetButtonsTest)
