@@ -25,7 +25,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "the package is for $(field Architecture)"
 depends="$(field Depends)"
 packages="$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')"
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libc6; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libc6 fonts-liberation; do
   grep -qxF "$package" <<<"$packages" || fail "Depends lacks $package: $depends"
 done
 if grep -- '-dev$' <<<"$packages"; then fail "Depends names a development package: $depends"; fi

@@ -7,6 +7,8 @@ preset="${1:-default}"
 
 packages=(g++ cmake ninja-build qt6-base-dev libqt6test6 libgl-dev
           xvfb xauth fonts-dejavu-core imagemagick desktop-file-utils dpkg-dev
+          fonts-liberation  # the window's font: Liberation Sans fits every caption
+          libxcb1-dev  # test_window_layout reads the window's position hints from the X server
           pkgconf  # test_install: builds the example with pkg-config alone
           weston qt6-wayland  # test_display_keeps_focus_wayland: a headless Wayland compositor, Qt's Wayland platform
 )

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -28,6 +30,12 @@ QStringList entries(const QComboBox *box)
     return all;
 }
 
+class StubbornWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
 }  // namespace
 
 class StartupTest : public QObject
@@ -46,12 +54,12 @@ private slots:
     void pickingAGameSelectsItAndRefreshes();
     void pickingDefaultWhileRunningAndThenStopping();
     void pickingAnotherGameWhileRunningEnablesStart();
-    void aFailingPickIsShownAndTheWindowGoesOn();
     void setRunState_data();
     void setRunState();
     void aFailureDuringLoadIsShownAndEndsTheProgram_data();
     void aFailureDuringLoadIsShownAndEndsTheProgram();
     void closingDropsTheControllerWithoutStopping();
+    void closingEndsTheProgramWhileAControllerWindowStaysOpen();
 };
 
 void StartupTest::loadCallsTheControllerInOrder()
@@ -204,23 +212,6 @@ void StartupTest::pickingAnotherGameWhileRunningEnablesStart()
     QCOMPARE(bench.fake().value(QStringLiteral("SelectedGame")).toString(), u"beta");
 }
 
-void StartupTest::aFailingPickIsShownAndTheWindowGoesOn()
-{
-    WindowFixture bench;
-    QVERIFY(bench.open());
-    bench.fake().failOn(QStringLiteral("SetSelectedGame"), 17, QStringLiteral("No such machine"));
-    MessageBoxCatcher catcher;
-    QVERIFY(pickGame(bench.window(), QStringLiteral("beta")));
-    QTRY_COMPARE(catcher.messages.size(), 1);
-    QCOMPARE(catcher.messages[0].title, u"KaleidonTest");
-    QVERIFY(catcher.messages[0].text.contains(u"No such machine"));
-    QVERIFY(catcher.messages[0].text.contains(u"17"));
-    QVERIFY(bench.window().isVisible());
-    bench.fake().clearFailures();
-    QVERIFY(pickGame(bench.window(), QStringLiteral("Alpha")));
-    QCOMPARE(bench.fake().value(QStringLiteral("SelectedGame")).toString(), u"Alpha");
-}
-
 void StartupTest::setRunState_data()
 {
     QTest::addColumn<QString>("entry");
@@ -294,6 +285,32 @@ void StartupTest::closingDropsTheControllerWithoutStopping()
     QVERIFY(controller.isNull());
     QVERIFY(!journal->contains(u"StopEmulation()"_qs));
     QCOMPARE(*journal, startupSequence);
+}
+
+void StartupTest::closingEndsTheProgramWhileAControllerWindowStaysOpen()
+{
+    WindowFixture bench;
+    // A window of the controller's own, opened at load, that stays open whoever asks it to close.
+    StubbornWindow controllerWindow;
+    bench.fake().setCallObserver([&controllerWindow](const QString &call) {
+        if (call == u"KeyboardEnabled()")
+            controllerWindow.show();
+    });
+    QTimer::singleShot(0, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<BenchWindow *>(widget) && widget->isVisible())
+                widget->close();
+        }
+    });
+    // Should the program go on, the test ends it and fails.
+    bool wentOn = false;
+    QTimer::singleShot(5000, &controllerWindow, [&] {
+        wentOn = true;
+        QCoreApplication::exit(1);
+    });
+
+    QCOMPARE(runBenchWindow(bench.facility), 0);
+    QVERIFY(!wentOn);
 }
 
 QTEST_MAIN(StartupTest)

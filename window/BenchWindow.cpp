@@ -1,11 +1,14 @@
 #include "BenchWindow.h"
 
 #include "CabinetButton.h"
+#include "CaptionFit.h"
 #include <kaleidon/Controller.h>
 #include "ControllerFacility.h"
 #include "GameListShape.h"
+#include "NumberField.h"
 #include "NumberText.h"
 #include "SolenoidListView.h"
+#include "SolenoidLogModel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -74,14 +77,11 @@ BenchWindow::BenchWindow(ControllerFacility &facility, QWidget *parent)
     setWindowTitle(QStringLiteral("Kaleidon Test"));
     setAccessibleName(windowTitle());
     resize(376, 476);
-    // The controls have fixed places sized for a small font: keep captions inside them.
-    QFont small = font();
-    if (small.pointSizeF() > 8.0)
-        small.setPointSizeF(8.0);
-    setFont(small);
+    setFont(captionFont(font()));
     createControls();
+    fitCaptions();
     chainTabOrder();
-    connect(GameNames, &QComboBox::activated, this, guarded([this] { GameNames_Click(); }));
+    connect(GameNames, &QComboBox::activated, this, guarded(&BenchWindow::GameNames_Click));
     connectRunControl();
     connectSettingsEdits();
     connectCabinetButtons();
@@ -94,12 +94,20 @@ void BenchWindow::createControls()
 {
     GameNames = place(new QComboBox(this), "GameNames", {8, 8, 73, 21}, QStringLiteral("Game"));
     GameNames->setEditable(false);
+    // Qt on Linux names a drop-down list by its current entry, and a screen reader names the list
+    // after the label that labels it. The layout has no caption for the selector, so its label
+    // is never shown: it is there to say what the selector selects.
+    QLabel *gameNamesLabel = label(this, "GameNamesLabel", QStringLiteral("Game"), GameNames->geometry());
+    gameNamesLabel->setBuddy(GameNames);
+    gameNamesLabel->hide();
     StartButton = button<QPushButton>(this, "StartButton", QStringLiteral("Start"), {88, 8, 65, 25});
     StopButton = button<QPushButton>(this, "StopButton", QStringLiteral("Stop"), {160, 8, 65, 25});
     PauseButton = button<QPushButton>(this, "PauseButton", QStringLiteral("Pause"), {232, 8, 65, 25});
     ResumeButton = button<QPushButton>(this, "ResumeButton", QStringLiteral("Resume"), {304, 8, 65, 25});
     ResumeButton->setDefault(true);
     SolenoidList = place(new SolenoidListView(this), "SolenoidList", {8, 40, 361, 95}, QStringLiteral("Solenoid log"));
+    solenoidLog_ = new SolenoidLogModel(SolenoidList);
+    SolenoidList->setModel(solenoidLog_);
     EscapeButton = button<CabinetButton>(this, "EscapeButton", QStringLiteral("Escape"), {47, 144, 65, 25});
     DownButton = button<CabinetButton>(this, "DownButton", QStringLiteral("Down"), {119, 144, 65, 25});
     UpButton = button<CabinetButton>(this, "UpButton", QStringLiteral("Up"), {191, 144, 65, 25});
@@ -148,6 +156,20 @@ void BenchWindow::createControls()
     CheckRoms = button<QPushButton>(this, "CheckRoms", QStringLiteral("Check ROMS"), {96, 448, 81, 25});
     Options = button<QPushButton>(this, "Options", QStringLiteral("Options"), {184, 448, 89, 25});
     About = button<QPushButton>(this, "About", QStringLiteral("About"), {280, 448, 81, 25});
+}
+
+void BenchWindow::fitCaptions()
+{
+    for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (const auto *label = qobject_cast<QLabel *>(control))
+            fitCaption(*control, label->text());
+        else if (const auto *button = qobject_cast<QAbstractButton *>(control))
+            fitCaption(*control, button->text());
+    }
+    // The selector's caption is its current entry: "<Default>" fits, and any entry shows in full
+    // as its tooltip, for game names longer than the selector is wide.
+    fitCaption(*GameNames, defaultGameEntry);
+    connect(GameNames, &QComboBox::currentTextChanged, GameNames, &QComboBox::setToolTip);
 }
 
 void BenchWindow::chainTabOrder()
@@ -251,15 +273,15 @@ void BenchWindow::SetRunState(int state)
 
 void BenchWindow::RefreshSettings()
 {
-    RomDirs->setText(controller().RomPath());
-    CfgDir->setText(controller().ConfigPath());
-    NVRamDir->setText(controller().NvramPath());
-    SampleDirs->setText(controller().SamplePath());
-    ImgDir->setText(controller().ImagePath());
-    BorderSizeX->setText(decimalText(controller().BorderX()));
-    BorderSizeY->setText(decimalText(controller().BorderY()));
-    WindowPosX->setText(decimalText(controller().WindowX()));
-    WindowPosY->setText(decimalText(controller().WindowY()));
+    showSettingText(RomDirs, controller().RomPath());
+    showSettingText(CfgDir, controller().ConfigPath());
+    showSettingText(NVRamDir, controller().NvramPath());
+    showSettingText(SampleDirs, controller().SamplePath());
+    showSettingText(ImgDir, controller().ImagePath());
+    showSettingText(BorderSizeX, decimalText(controller().BorderX()));
+    showSettingText(BorderSizeY, decimalText(controller().BorderY()));
+    showSettingText(WindowPosX, decimalText(controller().WindowX()));
+    showSettingText(WindowPosY, decimalText(controller().WindowY()));
 }
 
 void BenchWindow::keyPressEvent(QKeyEvent *event)
@@ -270,6 +292,13 @@ void BenchWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void BenchWindow::showEvent(QShowEvent *event)
+{
+    // Not QDialog's: it centres the window, which also tells the window manager that the place
+    // was chosen by the user. The window's place is the window manager's to choose.
+    QWidget::showEvent(event);
 }
 
 void BenchWindow::closeEvent(QCloseEvent *event)
@@ -289,6 +318,9 @@ int runBenchWindow(ControllerFacility &facility)
     BenchWindow window(facility);
     if (!window.load())
         return 1;
+    // Closing the window ends the program, even while the controller keeps a window of its own
+    // open; not quit(), which asks that window too and would go on if it refused to close.
+    QObject::connect(&window, &QDialog::finished, qApp, [] { QCoreApplication::exit(0); });
     window.show();
     return QApplication::exec();
 }

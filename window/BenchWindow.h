@@ -46,11 +46,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     // Layout and start-up (BenchWindow.cpp).
     void createControls();
+    // Shrinks the font of a control only where its caption would not fit its place.
+    void fitCaptions();
     void chainTabOrder();
     void focusFirstInTabOrder();
     void loadFromController();
@@ -68,7 +71,15 @@ private:
     // Settings edits (SettingsEdits.cpp).
     using SettingWrite = void (kaleidon::Controller::*)(qint32);
     void connectSettingsEdits();
+    void EnableKeyboard_Click();
     void ShowTitle_Click();
+    void ShowFrame_Click();
+    void ShowDMDOnly_Click();
+    void DoubleSize_Click();
+    void BorderSizeX_Change();
+    void BorderSizeY_Change();
+    void WindowPosX_Change();
+    void WindowPosY_Change();
     // Writes the box's value, 1 or 0; a refused write puts the box back as it was.
     void writeFlag(QCheckBox *box, SettingWrite write);
     // Writes the field's text as a number, if it is one that fits.
@@ -103,12 +114,11 @@ private:
     // The controller while one is loaded; handlers run only then.
     kaleidon::Controller &controller() const { return *controller_; }
     // Wraps a handler so that it runs only with a controller loaded and no failure escapes it.
-    template <typename Handler>
-    auto guarded(Handler handler)
+    auto guarded(void (BenchWindow::*handler)())
     {
         return [this, handler] {
             if (controller_)
-                runGuarded(this, [this, &handler] { handler(); });
+                runGuarded(this, [this, handler] { (this->*handler)(); });
         };
     }
 

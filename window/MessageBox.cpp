@@ -53,11 +53,16 @@ void showMessage(QWidget *parent, const QString &text)
     box.exec();
 }
 
+bool hasDescription(const kaleidon::ControllerError &error)
+{
+    return !error.description().trimmed().isEmpty();
+}
+
 QString failureText(const kaleidon::ControllerError &error)
 {
-    const QString description = error.description().trimmed().isEmpty()
-                                    ? QStringLiteral("The controller reported a failure without a description.")
-                                    : error.description();
+    const QString description = hasDescription(error)
+                                    ? error.description()
+                                    : QStringLiteral("The controller reported a failure without a description.");
     const auto code = static_cast<quint32>(error.code());
     return QStringLiteral("%1\n\nError code: %2 (0x%3)")
         .arg(description, QString::number(error.code()), QString::number(code, 16).toUpper().rightJustified(8, u'0'));

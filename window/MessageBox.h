@@ -15,6 +15,9 @@ class QWidget;
 // whole, scrollable and copyable, in the box's details.
 void showMessage(QWidget *parent, const QString &text);
 
+// Whether the controller said what failed: a description of more than blanks.
+bool hasDescription(const kaleidon::ControllerError &error);
+
 // The text that reports a controller failure: its description and its code.
 QString failureText(const kaleidon::ControllerError &error);
 

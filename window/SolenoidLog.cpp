@@ -9,14 +9,10 @@
 
 void BenchWindow::connectControllerEvents()
 {
-    if (!solenoidLog_) {
-        solenoidLog_ = new SolenoidLogModel(SolenoidList);
-        SolenoidList->setModel(solenoidLog_);
-    }
     controllerEvents_.listenTo(controller(), {
-        [this](qint32 number, qint32 active) { Controller_OnSolenoid(number, active); },
-        [this](qint32 state) { Controller_OnStateChange(state); },
-        [this] { showNewestSolenoidLine(); },
+        .solenoid = [this](qint32 number, qint32 active) { Controller_OnSolenoid(number, active); },
+        .stateChange = [this](qint32 state) { Controller_OnStateChange(state); },
+        .afterSlice = [this] { showNewestSolenoidLine(); },
     });
 }
 
