@@ -53,14 +53,18 @@ host_mirror() {
           }
         }' "${sources[@]}"
     fi
-  } | head -n 1
+  } | awk "NR == 1"
+}
+
+# The mount points at or below a folder.
+mounts_below() {
+  awk -v folder="$1" '$5 == folder || index($5, folder "/") == 1 { print $5 }' /proc/self/mountinfo
 }
 
 # Unmounts everything mounted below a folder, the deepest first.
 unmount_below() {
-  local folder="$1" point
-  awk -v folder="$folder" '$5 == folder || index($5, folder "/") == 1 { print $5 }' /proc/self/mountinfo |
-    sort -r | while read -r point; do
+  local point
+  mounts_below "$1" | sort -r | while read -r point; do
     umount "$point" 2>/dev/null || umount -l "$point"
   done
 }
@@ -79,9 +83,7 @@ end_processes_inside() {
 remove_folder() {
   local folder="$1"
   unmount_below "$folder"
-  if [ -n "$(awk -v folder="$folder" '$5 == folder || index($5, folder "/") == 1' /proc/self/mountinfo)" ]; then
-    fail "$folder still has mounts below it"
-  fi
+  [ -z "$(mounts_below "$folder")" ] || fail "$folder still has mounts below it"
   rm -rf --one-file-system "$folder"
 }
 
@@ -103,6 +105,8 @@ make_base_if_stale() {
   mkdir -p "$making"
   debootstrap --variant=minbase --include=git,sudo,ca-certificates "$suite" "$making/root" "$mirror" \
     >"$cache/debootstrap.log" 2>&1 || { tail -n 30 "$cache/debootstrap.log"; fail "debootstrap failed"; }
+  # The packages debootstrap downloaded are installed; keeping them would only swell the tarball.
+  rm -f "$making/root/var/cache/apt/archives/"*.deb
   tar -C "$making/root" --numeric-owner -czf "$making/base.tar.gz" .
   mv "$making/base.tar.gz" "$tarball"
   remove_folder "$making"
