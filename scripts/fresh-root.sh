@@ -25,37 +25,6 @@ commit="$(git rev-parse HEAD)"
 
 fail() { echo "fresh-root: $*" >&2; exit 1; }
 
-# The first Debian mirror that this machine's apt sources name for the suite, in either format.
-host_mirror() {
-  local lists=() sources=() file
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do [ -f "$file" ] && lists+=("$file"); done
-  for file in /etc/apt/sources.list.d/*.sources; do [ -f "$file" ] && sources+=("$file"); done
-  {
-    if ((${#lists[@]})); then
-      sed -E 's/\[[^]]*\]//' "${lists[@]}" | awk -v suite="$suite" '$1 == "deb" && $3 == suite { print $2 }'
-    fi
-    if ((${#sources[@]})); then
-      awk -v suite="$suite" '
-        BEGIN { RS = "" }
-        {
-          types = ""; uris = ""; suites = ""; enabled = "yes"
-          n = split($0, lines, "\n")
-          for (i = 1; i <= n; i++) {
-            key = tolower(lines[i]); sub(/:.*/, "", key)
-            value = lines[i]; sub(/^[^:]*:[ \t]*/, "", value)
-            if (key == "types") types = " " value " "
-            else if (key == "uris") uris = value
-            else if (key == "suites") suites = " " value " "
-            else if (key == "enabled") enabled = tolower(value)
-          }
-          if (enabled != "no" && index(types, " deb ") && index(suites, " " suite " ")) {
-            split(uris, uri, " "); print uri[1]
-          }
-        }' "${sources[@]}"
-    fi
-  } | awk "NR == 1"
-}
-
 # The mount points at or below a folder.
 mounts_below() {
   awk -v folder="$1" '$5 == folder || index($5, folder "/") == 1 { print $5 }' /proc/self/mountinfo
@@ -96,7 +65,7 @@ make_base_if_stale() {
     return
   fi
   local mirror
-  mirror="$(host_mirror)"
+  mirror="$(scripts/apt-mirror.sh "$suite")"
   [ -n "$mirror" ] || fail "this machine's apt sources name no mirror for $suite"
   echo "Making a fresh $suite root from $mirror in $tarball"
   scripts/install-packages.sh debootstrap
@@ -136,17 +105,18 @@ mount --bind /sys "$root/sys"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
 mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
-# This machine's /tmp, so that xvfb-run there and here see each other's displays: a chroot shares
-# the network namespace, and with it the abstract sockets the X servers listen on.
+# This machine's /tmp, whose lock files tell xvfb-run in the root which displays are taken here: a
+# chroot shares this machine's network namespace, and with it the sockets of its X servers.
 mount --bind /tmp "$root/tmp"
 
 # KALEIDON_FRESH_ROOT tells .ci/run that it already runs in a fresh root.
 inside() {
   echo "== fresh root: $*"
-  local start=$SECONDS
+  local start=$SECONDS status=0
   chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI=true KALEIDON_FRESH_ROOT=1 \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    /bin/bash -c 'cd /root/kaleidon && exec "$@"' bash "$@" </dev/null
+    /bin/bash -c 'cd /root/kaleidon && exec "$@"' bash "$@" </dev/null || status=$?
+  [ "$status" -eq 0 ] || fail "$* failed (status $status) in the fresh root; it stays in $root for a look"
   echo "== fresh root: $* passed in $((SECONDS - start))s"
 }
 
