@@ -21,7 +21,9 @@ cache="${KALEIDON_FRESH_ROOT_CACHE:-/var/cache/kaleidon-fresh-root}"
 tarball="$cache/$suite-minbase.tar.gz"
 work="$PWD/build/fresh-root"
 root="$work/root"
-commit="$(git rev-parse HEAD)"
+# Run through sudo, git would refuse a checkout that the caller owns: the clone only reads it.
+git=(git -c safe.directory='*')
+commit="$("${git[@]}" rev-parse HEAD)"
 
 fail() { echo "fresh-root: $*" >&2; exit 1; }
 
@@ -90,6 +92,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# One run at a time from this checkout: a second one would unmount and remove the first one's root.
+mkdir -p "$(dirname "$work")"
+exec 8>"$work.lock"
+flock -n 8 || fail "another scripts/fresh-root.sh runs from this checkout"
+
 make_base_if_stale
 remove_folder "$work"
 mkdir -p "$root"
@@ -97,7 +104,8 @@ tar -C "$root" --numeric-owner -xpzf "$tarball"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 
 echo "Cloning commit $commit into the fresh root (changes not committed are not part of it)"
-git clone --quiet --no-local --no-checkout "$PWD" "$root/root/kaleidon"
+"${git[@]}" clone --quiet --no-local --no-checkout --upload-pack="git -c safe.directory='*' upload-pack" \
+  "$PWD" "$root/root/kaleidon"
 git -C "$root/root/kaleidon" checkout --quiet --detach "$commit"
 
 mount -t proc proc "$root/proc"
