@@ -19,13 +19,19 @@ fi
 suite=bookworm
 cache="${KALEIDON_FRESH_ROOT_CACHE:-/var/cache/kaleidon-fresh-root}"
 tarball="$cache/$suite-minbase.tar.gz"
-work="$PWD/build/fresh-root"
+# The physical path, as /proc/self/mountinfo names it: the root's mounts are found by that name.
+work="$(pwd -P)/build/fresh-root"
 root="$work/root"
 # Run through sudo, git would refuse a checkout that the caller owns: the clone only reads it.
 git=(git -c safe.directory='*')
 commit="$("${git[@]}" rev-parse HEAD)"
 
 fail() { echo "fresh-root: $*" >&2; exit 1; }
+
+# mountinfo escapes these characters in its paths, so below such a folder no mount would be found.
+case "$work" in
+  *[[:space:]\\]*) fail "the checkout's path must not hold white space or backslashes: $work" ;;
+esac
 
 # The mount points at or below a folder.
 mounts_below() {
