@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ControllerEvents.h"
+#include "FramePacer.h"
 #include "MessageBox.h"
 
 #include <QDialog>
@@ -78,8 +79,11 @@ private:
     void connectControllerEvents();
     void Controller_OnSolenoid(qint32 number, qint32 active);
     void Controller_OnStateChange(qint32 state);
-    // After each slice of events: shows its lines, the newest in view and none selected.
+    // After each slice of events: asks for its lines to be shown at the next frame.
     void showNewestSolenoidLine();
+    // At most once per frame: shows the lines that came since the last, the newest in view and
+    // none selected.
+    void showSolenoidLinesOfFrame();
 
     // The cabinet buttons (CabinetButtons.cpp).
     void connectCabinetButtons();
@@ -118,6 +122,7 @@ private:
     ControllerEvents controllerEvents_;
     std::unique_ptr<kaleidon::Controller> controller_;
     SolenoidLogModel *solenoidLog_ = nullptr;  // SolenoidList's model, owned by it
+    FramePacer solenoidLogFrame_{this, [this] { showSolenoidLinesOfFrame(); }};
 
     // The controls, named as the window's table names them and found by that objectName.
     QComboBox *GameNames = nullptr;

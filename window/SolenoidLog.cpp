@@ -28,11 +28,16 @@ void BenchWindow::Controller_OnSolenoid(qint32 number, qint32 active)
 
 void BenchWindow::showNewestSolenoidLine()
 {
-    solenoidLog_->publish();
-    const int count = solenoidLog_->rowCount();
-    if (count == 0)
+    // However many slices a frame holds, their lines join the list in one insertion and one paint.
+    solenoidLogFrame_.request();
+}
+
+void BenchWindow::showSolenoidLinesOfFrame()
+{
+    // A frame of state changes alone leaves the user's place and selection in the log alone.
+    if (!solenoidLog_->publish())
         return;
-    SolenoidList->scrollTo(solenoidLog_->index(count - 1));
+    SolenoidList->scrollTo(solenoidLog_->index(solenoidLog_->rowCount() - 1));
     SolenoidList->selectionModel()->clearSelection();
 }
 
