@@ -7,7 +7,7 @@ preset="${1:-default}"
 
 packages=(g++ cmake ninja-build qt6-base-dev libqt6test6 libgl-dev
           xvfb xauth fonts-dejavu-core imagemagick desktop-file-utils dpkg-dev
-          dbus-bin dbus-daemon at-spi2-core python3-pyatspi)
+          dbus-daemon at-spi2-core python3-pyatspi)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
