@@ -1,6 +1,7 @@
 // The solenoid log: one line per event, in order, the newest in view and none selected, and a
 // list box that stays a list box (keys, mouse, screen reader) however long it grows.
 #include "GameRun.h"
+#include "SolenoidListView.h"
 #include "SolenoidLogModel.h"
 #include "WindowFixture.h"
 
@@ -43,6 +44,21 @@ protected:
         if (event->type() == QEvent::Paint)
             ++paints;
         return false;
+    }
+};
+
+// A list of every row an int can count, each row's text made from its number: the log at its
+// bound, without the memory it would take.
+class EveryRowModel : public QAbstractListModel
+{
+public:
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : std::numeric_limits<int>::max();
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("Row %1").arg(index.row())) : QVariant();
     }
 };
 
@@ -104,6 +120,7 @@ private slots:
     void fullLogCountsOnAndStopsGrowing();
     void windowGoesWhileTheControllerStillEmits();
     void longLogScrollsByKeyboardAndMouse();
+    void logAtItsBoundScrollsToEitherEnd();
     void screenReaderReadsTheLines();
 
 private:
@@ -355,6 +372,35 @@ void SolenoidLogTest::longLogScrollsByKeyboardAndMouse()
     QCOMPARE(log->currentIndex().row(), top + 2);
     QVERIFY(log->selectionModel()->isSelected(log->model()->index(top + 2, 0)));
     QCOMPARE(log->indexAt(third.center()).data().toString(), lineOf(log, top + 2));
+}
+
+void SolenoidLogTest::logAtItsBoundScrollsToEitherEnd()
+{
+    EveryRowModel rows;
+    SolenoidListView log;
+    log.setModel(&rows);
+    log.resize(200, 100);
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    constexpr int last = std::numeric_limits<int>::max() - 1;
+
+    QTest::keyClick(&log, Qt::Key_End);
+    QCOMPARE(log.currentIndex().row(), last);
+    QVERIFY(inView(&log, last));
+    QCOMPARE(log.indexAt(log.visualRect(rows.index(last)).center()).row(), last);
+    QTest::keyClick(&log, Qt::Key_PageUp);
+    QVERIFY(log.currentIndex().row() < last);
+    QVERIFY(inView(&log, log.currentIndex().row()));
+    QTest::keyClick(&log, Qt::Key_PageDown);
+    QTest::keyClick(&log, Qt::Key_PageDown);
+    QCOMPARE(log.currentIndex().row(), last);
+    log.grab();  // paints the last rows
+
+    QTest::keyClick(&log, Qt::Key_Home);
+    QCOMPARE(log.currentIndex().row(), 0);
+    QVERIFY(inView(&log, 0));
+    QTest::mouseClick(log.viewport(), Qt::LeftButton, {}, log.visualRect(rows.index(1)).center());
+    QCOMPARE(log.currentIndex().row(), 1);
 }
 
 void SolenoidLogTest::screenReaderReadsTheLines()
