@@ -200,6 +200,9 @@ void SolenoidLogTest::newestLineInViewAndNoneSelectedAfterEveryEvent()
         QVERIFY2(inView(list(), i), qPrintable(QStringLiteral("line %1 is out of view").arg(i)));
         QVERIFY(!list()->selectionModel()->hasSelection());
     }
+    // Past the time for a double click, the log stays at its newest line, not at the one clicked.
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    QVERIFY(inView(list(), 39));
 }
 
 void SolenoidLogTest::linesOfManyTurnsBeforeAFrameMakeOnePaint()

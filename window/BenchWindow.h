@@ -2,7 +2,6 @@
 #pragma once
 
 #include "ControllerEvents.h"
-#include "FramePacer.h"
 #include "MessageBox.h"
 
 #include <QDialog>
@@ -79,11 +78,8 @@ private:
     void connectControllerEvents();
     void Controller_OnSolenoid(qint32 number, qint32 active);
     void Controller_OnStateChange(qint32 state);
-    // After each slice of events: asks for its lines to be shown at the next frame.
+    // After each frame's events: shows their lines, the newest in view and none selected.
     void showNewestSolenoidLine();
-    // At most once per frame: shows the lines that came since the last, the newest in view and
-    // none selected.
-    void showSolenoidLinesOfFrame();
 
     // The cabinet buttons (CabinetButtons.cpp).
     void connectCabinetButtons();
@@ -119,10 +115,9 @@ private:
     ControllerFacility &facility_;
     // Declared before the controller so that it outlives it: the controller's thread may
     // raise events until the controller is destroyed.
-    ControllerEvents controllerEvents_;
+    ControllerEvents controllerEvents_{this};
     std::unique_ptr<kaleidon::Controller> controller_;
     SolenoidLogModel *solenoidLog_ = nullptr;  // SolenoidList's model, owned by it
-    FramePacer solenoidLogFrame_{this, [this] { showSolenoidLinesOfFrame(); }};
 
     // The controls, named as the window's table names them and found by that objectName.
     QComboBox *GameNames = nullptr;

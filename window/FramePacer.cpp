@@ -1,5 +1,6 @@
 #include "FramePacer.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
@@ -28,7 +29,8 @@ void FramePacer::request()
 {
     if (timer_.isActive())
         return;
-    const auto due = lastRun_ + frameInterval(shownOn_->screen());
+    const QScreen *screen = shownOn_ ? shownOn_->screen() : QGuiApplication::primaryScreen();
+    const auto due = lastRun_ + frameInterval(screen);
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
     timer_.start(std::max(wait, std::chrono::milliseconds(0)));
 }

@@ -15,6 +15,7 @@ class QWidget;
 class FramePacer
 {
 public:
+    // shownOn: the widget whose screen sets the pace; the primary screen's without one.
     FramePacer(const QWidget *shownOn, std::function<void()> task);
 
     // The task runs at the next frame: at once after a quiet spell, else one frame after its

@@ -248,6 +248,16 @@ void SolenoidListView::scrollContentsBy(int, int)
     viewport()->update();
 }
 
+void SolenoidListView::mousePressEvent(QMouseEvent *event)
+{
+    // A clicked line is in view already. The list box would scroll back to it half a second
+    // later (after the time for a double click), when new lines may have moved the log on.
+    const bool autoScroll = hasAutoScroll();
+    setAutoScroll(false);
+    QListView::mousePressEvent(event);
+    setAutoScroll(autoScroll);
+}
+
 void SolenoidListView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());

@@ -28,12 +28,6 @@ void BenchWindow::Controller_OnSolenoid(qint32 number, qint32 active)
 
 void BenchWindow::showNewestSolenoidLine()
 {
-    // However many slices a frame holds, their lines join the list in one insertion and one paint.
-    solenoidLogFrame_.request();
-}
-
-void BenchWindow::showSolenoidLinesOfFrame()
-{
     // A frame of state changes alone leaves the user's place and selection in the log alone.
     if (!solenoidLog_->publish())
         return;
