@@ -38,7 +38,12 @@ void ControllerEvents::collect(Event event)
         wake = !std::exchange(wakeScheduled_, true);
     }
     if (wake)
-        QMetaObject::invokeMethod(this, [this] { frame_.request(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &ControllerEvents::askForFrame, Qt::QueuedConnection);
+}
+
+void ControllerEvents::askForFrame()
+{
+    frame_.request();
 }
 
 void ControllerEvents::deliverFrame()

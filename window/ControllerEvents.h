@@ -58,6 +58,8 @@ private:
 
     // Any thread: queues the event and wakes the window's thread once per batch.
     void collect(Event event);
+    // The window's thread: the next frame will take the queued events.
+    void askForFrame();
     // The window's thread: the frame's slice of events, then afterSlice.
     void deliverFrame();
     // The window's thread: a flood's next slice, between frames.
