@@ -2,7 +2,7 @@
 // none dropped, to the window's thread in slices short enough that input and painting go on.
 //
 // Nothing the events change can be seen before the screen's next frame, so the window's thread
-// takes them once per frame: a steady stream wakes it sixty times a second, not once per event.
+// takes them once per frame: a steady stream wakes it once a frame, not once per batch of events.
 // A flood that outlasts a frame's slice goes on in further slices between frames.
 #pragma once
 
@@ -25,8 +25,8 @@ struct ControllerEventHandlers
 {
     std::function<void(qint32 number, qint32 active)> solenoid;
     std::function<void(qint32 state)> stateChange;
-    // Runs after each frame's slice of events, so that work per frame is paid once, not per
-    // event: at most once per frame, and once the frame's events are all handed on.
+    // Runs after a frame's slice of events when events were handed on since it last ran: at
+    // most once per frame, so that the work of showing them is paid once, not per event.
     std::function<void()> afterSlice;
 };
 
