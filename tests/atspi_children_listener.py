@@ -1,15 +1,15 @@
 #!/usr/bin/python3
 # Listens on the desktop's accessibility bus as a screen reader does and prints every
 # children-changed signal, one a line: type, index, the parent's name and the child's name,
-# separated by tabs. Prints "ready" once listening, or "unavailable: <why>" and exits with 2
-# when there is no accessibility bus to listen on.
+# separated by tabs. Prints "ready" once listening; "unavailable: <why>" and exits with 2 when
+# there is no accessibility bus to listen on; "missing: <why>" and exits with 3 without pyatspi.
 import sys
 
 try:
     import pyatspi
 except ImportError as error:
-    print("unavailable: " + str(error), flush=True)
-    sys.exit(2)
+    print("missing: " + str(error), flush=True)
+    sys.exit(3)
 
 
 def name_of(accessible):

@@ -44,15 +44,18 @@ void SolenoidLogScreenReaderTest::initTestCase()
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         QSKIP("no session bus: run this test under dbus-run-session");
     listener_.setProgram(QStringLiteral(KALEIDON_ATSPI_LISTENER));
-    listener_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     listener_.start();
     QVERIFY2(listener_.waitForStarted(), qPrintable(listener_.errorString()));
     while (!heard_.contains('\n') && listener_.waitForReadyRead(20000))
         heard_ += listener_.readAllStandardOutput();
     const QByteArray first = heard_.left(heard_.indexOf('\n'));
-    if (first.startsWith("unavailable"))
-        QSKIP(qPrintable(QStringLiteral("the accessibility bus cannot start: ") + QString::fromUtf8(first)));
-    QCOMPARE(first, QByteArray("ready"));
+    QVERIFY2(!first.startsWith("missing"), first.constData());
+    if (first != "ready") {
+        // The listener could not reach the accessibility bus (the library may end it outright).
+        listener_.waitForFinished();
+        const QByteArray why = first.isEmpty() ? listener_.readAllStandardError().trimmed() : first;
+        QSKIP(qPrintable(QStringLiteral("the accessibility bus cannot start: ") + QString::fromUtf8(why)));
+    }
     heard_.remove(0, first.size() + 1);
 }
 
