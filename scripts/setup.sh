@@ -27,6 +27,9 @@ packages=(
   pkgconf            # test_install builds the example with pkg-config alone
   weston             # test_display_keeps_focus_wayland: a headless Wayland compositor
   qt6-wayland        # Qt's Wayland platform, for the same test
+  dbus-daemon        # test_solenoid_log_screen_reader: a private session bus (dbus-run-session)
+  at-spi2-core       # the accessibility bus that screen readers listen on, for the same test
+  python3-pyatspi    # the test's listener on that bus
 )
 scripts/install-packages.sh "${packages[@]}"
 

@@ -89,7 +89,7 @@ private:
     void connectControllerEvents();
     void Controller_OnSolenoid(qint32 number, qint32 active);
     void Controller_OnStateChange(qint32 state);
-    // After each slice of events: shows its lines, the newest in view and none selected.
+    // After each frame's events: shows their lines, the newest in view and none selected.
     void showNewestSolenoidLine();
 
     // The cabinet buttons (CabinetButtons.cpp).
@@ -125,7 +125,7 @@ private:
     ControllerFacility &facility_;
     // Declared before the controller so that it outlives it: the controller's thread may
     // raise events until the controller is destroyed.
-    ControllerEvents controllerEvents_;
+    ControllerEvents controllerEvents_{this};
     std::unique_ptr<kaleidon::Controller> controller_;
     SolenoidLogModel *solenoidLog_ = nullptr;  // SolenoidList's model, owned by it
 

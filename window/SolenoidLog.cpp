@@ -24,11 +24,10 @@ void BenchWindow::Controller_OnSolenoid(qint32 number, qint32 active)
 
 void BenchWindow::showNewestSolenoidLine()
 {
-    solenoidLog_->publish();
-    const int count = solenoidLog_->rowCount();
-    if (count == 0)
+    // A frame of state changes alone leaves the user's place and selection in the log alone.
+    if (!solenoidLog_->publish())
         return;
-    SolenoidList->scrollTo(solenoidLog_->index(count - 1));
+    SolenoidList->scrollTo(solenoidLog_->index(solenoidLog_->rowCount() - 1));
     SolenoidList->selectionModel()->clearSelection();
 }
 
