@@ -125,6 +125,8 @@ void ControllerServer::destroyController()
     sendEvents();
     send(wire::encode(wire::Destroyed{microseconds}));
     channel_.waitForBytesWritten(3000);
+    // The channel closes as the host ends: that is no longer the bench going away.
+    disconnect(&channel_, &QLocalSocket::disconnected, nullptr, nullptr);
     QCoreApplication::exit(0);
 }
 

@@ -1,7 +1,7 @@
 // kaleidon-controller-host: runs one controller in a process of its own, for the bench that
 // started it, on the channel the bench handed down. Not meant to be started by hand.
 //
-//   kaleidon-controller-host --channel-fd FD --program-id ID [--plugin FILE]
+//   kaleidon-controller-host --channel-fd FD --program-id ID [--plugin-file FILE]
 #include "ControllerFacility.h"
 #include "ControllerServer.h"
 
@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
     // The host lives beside the bench's own controllers, not beside the bench.
     facility.setOwnFolder(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("controllers")));
     ControllerServer server(channelFd);
-    if (!server.start(facility, programId, argumentAfter(arguments, QStringLiteral("--plugin"))))
+    if (!server.start(facility, programId, argumentAfter(arguments, QStringLiteral("--plugin-file"))))
         return 2;
     return QApplication::exec();
 }

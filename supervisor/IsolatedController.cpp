@@ -43,7 +43,7 @@ void ControllerProxy::launch()
     QStringList arguments{QStringLiteral("--channel-fd"), QString::number(hostChannelFd),
                           QStringLiteral("--program-id"), options_.programId};
     if (!options_.pluginFile.isEmpty())
-        arguments << QStringLiteral("--plugin") << options_.pluginFile;
+        arguments << QStringLiteral("--plugin-file") << options_.pluginFile;
     QString error;
     const int benchEnd = launchHost(*process_, executable, arguments, &error);
     if (benchEnd < 0)

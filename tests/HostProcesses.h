@@ -1,0 +1,25 @@
+// The processes this test started (the controller hosts among them), to check that none is left.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTest>
+
+inline QStringList childProcesses()
+{
+    QStringList children;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task + QStringLiteral("/children")));
+        if (file.open(QIODevice::ReadOnly))
+            children << QString::fromLatin1(file.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    return children;
+}
+
+// Whether every child has gone within a short while (a host is reaped as it ends).
+inline bool noChildLeft()
+{
+    return QTest::qWaitFor([] { return childProcesses().isEmpty(); }, 5000);
+}
