@@ -1,9 +1,11 @@
 // solenoid-flood: a controller thread raises solenoid events as fast as it can, into the real
-// window and into the textbook design (one queued signal per event into a QListWidget, the last
-// line selected and the selection cleared per line), and prints what each took.
+// window (in-process, and isolated: through the controller host) and into the textbook design
+// (one queued signal per event into a QListWidget, the last line selected and the selection
+// cleared per line), and prints what each took.
 //
 //   solenoid-flood [bench-events [textbook-events]]     defaults: 10000000 2000
 #include "FakeController.h"
+#include "IsolatedFlood.h"
 #include "ResidentMemory.h"
 #include "SolenoidLogModel.h"
 #include "StallMeter.h"
@@ -143,6 +145,18 @@ FloodResult floodTheTextbookList(qint64 events)
     return result;
 }
 
+// The same window, isolated: the events are raised by a controller thread in the controller host.
+FloodResult floodThroughTheHost(qint64 events)
+{
+    const IsolatedFlood flood = floodTheIsolatedWindow(events);
+    const FloodResult result{"isolated", events, flood.seconds, flood.worstStallMs, flood.bytesPerLine};
+    result.print();
+    std::printf("solenoid-flood check variant=isolated lost=%lld out_of_order=%lld\n",
+                static_cast<long long>(flood.lost), static_cast<long long>(flood.outOfOrder));
+    std::fflush(stdout);
+    return result;
+}
+
 qint64 eventsArgument(int argc, char **argv, int position, qint64 fallback)
 {
     if (argc <= position)
@@ -162,6 +176,8 @@ int main(int argc, char **argv)
     const qint64 textbookEvents = eventsArgument(argc, argv, 2, 2000);
 
     const FloodResult bench = floodTheWindow(benchEvents);
+    const FloodResult isolated = floodThroughTheHost(benchEvents);
+    std::printf("solenoid-flood ratio isolated_over_bench_events_per_s=%.2f\n", isolated.rate() / bench.rate());
     const FloodResult textbook = floodTheTextbookList(textbookEvents);
     std::printf("solenoid-flood ratio bench_over_textbook_events_per_s=%.0f\n", bench.rate() / textbook.rate());
     return 0;
