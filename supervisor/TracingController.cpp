@@ -32,6 +32,7 @@ QVariant TracingController::forward(Operation operation, const QVariantList &arg
     entry.operation = operationName(operation);
     entry.arguments = arguments;
     entry.at = trace_.now();
+    inCall_ = true;
     try {
         try {
             entry.result = invokeOperation(*inner_, operation, arguments);
@@ -41,14 +42,21 @@ QVariant TracingController::forward(Operation operation, const QVariantList &arg
     } catch (const kaleidon::ControllerError &error) {
         entry.failureCode = error.code();
         entry.failureDescription = error.description();
-        entry.duration = trace_.now() - entry.at;
-        trace_.add(std::move(entry));
+        finish(std::move(entry));
         throw;
     }
-    entry.duration = trace_.now() - entry.at;
     const QVariant result = entry.result;
-    trace_.add(std::move(entry));
+    finish(std::move(entry));
     return result;
+}
+
+void TracingController::finish(TraceEntry entry)
+{
+    inCall_ = false;
+    entry.duration = trace_.now() - entry.at;
+    trace_.add(std::move(entry));
+    // Events raised while the call ran follow it, however long it ran.
+    closeBatch();
 }
 
 void TracingController::note(RawEvent event)
@@ -65,7 +73,14 @@ void TracingController::note(RawEvent event)
         wake = !std::exchange(wakeScheduled_, true);
     }
     if (wake)
-        QMetaObject::invokeMethod(this, &TracingController::closeBatch, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TracingController::closeBatchUnlessInCall, Qt::QueuedConnection);
+}
+
+void TracingController::closeBatchUnlessInCall()
+{
+    // A call that runs an event loop brings this wake inside it: the call closes the batch itself.
+    if (!inCall_)
+        closeBatch();
 }
 
 void TracingController::closeBatch()

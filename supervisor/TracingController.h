@@ -39,14 +39,19 @@ private:
         std::chrono::microseconds at{0};
     };
 
+    // Records a finished call, then the events raised while it ran.
+    void finish(TraceEntry entry);
     // Any thread.
     void note(RawEvent event);
     // Writes the events noted so far as one entry; runs on the controller's owning thread.
     void closeBatch();
+    // The wake after a batch of events: events raised during a call are written after the call.
+    void closeBatchUnlessInCall();
     static TracedEvent traced(const RawEvent &event);
 
     CallTrace &trace_;
     std::unique_ptr<kaleidon::Controller> inner_;
+    bool inCall_ = false;  // the owning thread only
     std::mutex mutex_;
     Batch batch_;                 // guarded by mutex_
     bool wakeScheduled_ = false;  // guarded by mutex_

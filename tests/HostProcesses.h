@@ -18,6 +18,14 @@ inline QStringList childProcesses()
     return children;
 }
 
+// How a host that wrote through a null pointer is reported. A sanitizer catches the bad write
+// itself, reports it and exits.
+#if defined(KALEIDON_SANITIZED)
+inline const QString segfaultCause = QStringLiteral("exited with status 1");
+#else
+inline const QString segfaultCause = QStringLiteral("signal 11 (Segmentation fault)");
+#endif
+
 // Whether every child has gone within a short while (a host is reaped as it ends).
 inline bool noChildLeft()
 {

@@ -171,7 +171,7 @@ void FaultyControllerTest::aFaultIsAMessageNamingTheCall_data()
     QTest::addColumn<QString>("says");
     QTest::addColumn<bool>("stops");  // the controller is gone afterwards
     QTest::newRow("segfault in Start") << true << "StartEmulation:segfault" << "Start"
-                                       << "The controller stopped during StartEmulation: signal" << true;
+                                       << "The controller stopped during StartEmulation: " + segfaultCause << true;
     QTest::newRow("abort in SetSwitch") << true << "SetSwitch:abort" << "Down"
                                         << "The controller stopped during SetSwitch: signal 6 (Aborted)" << true;
     QTest::newRow("exit(3) in Start") << true << "StartEmulation:exit3" << "Start"

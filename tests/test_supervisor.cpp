@@ -138,8 +138,7 @@ void SupervisorTest::aCrashInACallStopsTheControllerUntilRestart_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("cause");
-    // A sanitizer turns a bad write into its own report and an abort: either signal will do there.
-    QTest::newRow("segfault") << "StartEmulation:segfault" << "signal (11 \\(Segmentation fault\\)|6 \\(Aborted\\))";
+    QTest::newRow("segfault") << "StartEmulation:segfault" << QRegularExpression::escape(segfaultCause);
     QTest::newRow("abort") << "StartEmulation:abort" << "signal 6 \\(Aborted\\)";
     QTest::newRow("exit") << "StartEmulation:exit3" << "exited with status 3";
     QTest::newRow("terminate") << "StartEmulation:terminate" << "signal 6 \\(Aborted\\)";
@@ -187,7 +186,7 @@ void SupervisorTest::aCrashBetweenCallsIsReported()
     supervisor.controller()->StartEmulation(0, 99);
     QVERIFY(stopped.wait(5000));
     QCOMPARE(stopped.first().at(0).toInt(), ControllerFailure::HostCrashed);
-    QVERIFY2(stopped.first().at(1).toString().startsWith(u"The controller stopped after StartEmulation returned: signal"),
+    QVERIFY2(stopped.first().at(1).toString() == u"The controller stopped after StartEmulation returned: "_qs + segfaultCause,
              qPrintable(stopped.first().at(1).toString()));
     QCOMPARE(supervisor.state(), State::Stopped);
 }
@@ -269,7 +268,7 @@ void SupervisorTest::aFailingFactoryLeavesNoController_data()
                                                             << "refused by the fault table";
     }
     QTest::newRow("segfault, isolated") << true << "factory:segfault" << int(ControllerFailure::HostCrashed)
-                                        << "The controller stopped during the controller's creation: signal";
+                                        << "The controller stopped during the controller's creation: " + segfaultCause;
     QTest::newRow("no such plugin file, isolated") << true << "" << int(ControllerFacility::NotRegistered)
                                                    << "is not a controller plugin";
 }
