@@ -19,9 +19,9 @@ inline QStringList childProcesses()
 }
 
 // How a host that wrote through a null pointer is reported. A sanitizer catches the bad write
-// itself, reports it and exits.
-#if defined(KALEIDON_SANITIZED)
-inline const QString segfaultCause = QStringLiteral("exited with status 1");
+// itself, reports it and exits with a status of its own.
+#if defined(KALEIDON_SANITIZED_EXIT)
+inline const QString segfaultCause = QStringLiteral("exited with status %1").arg(KALEIDON_SANITIZED_EXIT);
 #else
 inline const QString segfaultCause = QStringLiteral("signal 11 (Segmentation fault)");
 #endif
