@@ -116,11 +116,12 @@ void ControllerProxy::setParentWindow(quint64 windowId)
 QVariant ControllerProxy::forward(Operation operation, const QVariantList &arguments)
 {
     const QString name = operationName(operation);
-    if (stopped_ || !hostRunning()) {
-        noticeStopped();
+    if (stopped_)
         throw kaleidon::ControllerError(ControllerFailure::NoController,
                                         QStringLiteral("No controller is running: %1").arg(stoppedBecause_));
-    }
+    // Ended since the last call, and nobody heard of it yet: this call is the one that learns it.
+    if (!hostRunning())
+        failStopped(QStringLiteral("before ") + name);
     const quint32 sequence = nextSequence_++;
     lastOperation_ = name;
     reply_.reset();
@@ -195,7 +196,7 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
         if (arrived())
             break;
         if (!hostRunning() && channel_->bytesAvailable() == 0)
-            failStopped(what);
+            failStopped(QStringLiteral("during ") + what);
         const auto waited = std::chrono::milliseconds(millisecondsSince(start));
         if (options_.callTimeout > 0ms && waited >= options_.callTimeout) {
             endHost(QStringLiteral("ended because %1 did not return within %2 ms").arg(what).arg(options_.callTimeout.count()));
@@ -233,10 +234,10 @@ void ControllerProxy::waitForChannel(std::chrono::milliseconds longest)
     loop.exec();
 }
 
-void ControllerProxy::failStopped(const QString &what)
+void ControllerProxy::failStopped(const QString &when)
 {
     reap(shutdownGrace);
-    stoppedBecause_ = QStringLiteral("The controller stopped during %1: %2").arg(what, howItEnded());
+    stoppedBecause_ = QStringLiteral("The controller stopped %1: %2").arg(when, howItEnded());
     stopped_ = true;
     emit hostStopped(ControllerFailure::HostCrashed, stoppedBecause_, true);
     throw kaleidon::ControllerError(ControllerFailure::HostCrashed, stoppedBecause_);
@@ -247,11 +248,12 @@ void ControllerProxy::noticeStopped()
     // A call in progress learns of it itself, and says so in its failure.
     if (stopped_ || callInProgress_ || letGo_ || hostRunning())
         return;
+    // Set first: reaping the host tells of its end again, through the signal that brings us here.
+    stopped_ = true;
     reap(shutdownGrace);
     stoppedBecause_ = lastOperation_.isEmpty()
                           ? QStringLiteral("The controller stopped: %1").arg(howItEnded())
                           : QStringLiteral("The controller stopped after %1 returned: %2").arg(lastOperation_, howItEnded());
-    stopped_ = true;
     emit hostStopped(ControllerFailure::HostCrashed, stoppedBecause_, false);
 }
 

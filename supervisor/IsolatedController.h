@@ -82,7 +82,8 @@ private:
     // the host ends or the wait exceeds the call timeout. what names the call for the failure.
     void waitFor(const std::function<bool()> &arrived, const QString &what, bool userMayTakeTime);
     void waitForChannel(std::chrono::milliseconds longest);
-    [[noreturn]] void failStopped(const QString &what);
+    // The host has ended: when ("during StartEmulation") and how, as a HostCrashed failure.
+    [[noreturn]] void failStopped(const QString &when);
     void noticeStopped();
     // Waits for the host's exit (or kills it) and notes how it ended.
     void reap(std::chrono::milliseconds grace);

@@ -5,10 +5,13 @@
 #include "ControllerSupervisor.h"
 #include "HostProcesses.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
 #include <mutex>
 #include <vector>
 
@@ -94,6 +97,7 @@ private slots:
     void aCrashInACallStopsTheControllerUntilRestart_data();
     void aCrashInACallStopsTheControllerUntilRestart();
     void aCrashBetweenCallsIsReported();
+    void aCallAfterAnUnnoticedEndFailsOnce();
     void aCallPastItsTimeoutEndsTheHost();
     void throwsAreFailuresThatNameTheCall_data();
     void throwsAreFailuresThatNameTheCall();
@@ -191,6 +195,39 @@ void SupervisorTest::aCrashBetweenCallsIsReported()
     QCOMPARE(supervisor.state(), State::Stopped);
 }
 
+// The host ended while the bench ran no event loop, so nothing has told of it when the next call comes:
+// that call fails, naming itself, and the end is not told a second time as one between calls.
+// Then a host that ends between calls is told of once.
+void SupervisorTest::aCallAfterAnUnnoticedEndFailsOnce()
+{
+    ControllerFacility facility;
+    ControllerSupervisor supervisor(facility, optionsFor(true));
+    supervisor.start();
+    QSignalSpy betweenCalls(&supervisor, &ControllerSupervisor::stoppedBetweenCalls);
+    const QStringList hosts = childProcesses();
+    QCOMPARE(hosts.size(), 1);
+    QVERIFY(::kill(pid_t(hosts.first().toInt()), SIGKILL) == 0);
+    QFile status(QStringLiteral("/proc/%1/stat").arg(hosts.first()));
+    for (int i = 0; i < 500 && status.open(QIODevice::ReadOnly) && !status.readAll().contains(") Z "); ++i) {
+        status.close();
+        QThread::msleep(10);  // no event loop: the bench hears nothing of it meanwhile
+    }
+
+    const kaleidon::ControllerError failure = failureOf([&] { supervisor.controller()->GetSwitch(1); });
+    QCOMPARE(failure.code(), ControllerFailure::HostCrashed);
+    QCOMPARE(failure.description(), u"The controller stopped during GetSwitch: signal 9 (Killed)"_qs);
+    QCOMPARE(supervisor.state(), State::Stopped);
+    QTest::qWait(50);
+    QCOMPARE(betweenCalls.size(), 0);
+
+    supervisor.restart();
+    QVERIFY(::kill(pid_t(childProcesses().value(0).toInt()), SIGKILL) == 0);
+    QVERIFY(betweenCalls.wait(5000));
+    QTest::qWait(50);
+    QCOMPARE(betweenCalls.size(), 1);
+    QCOMPARE(betweenCalls.first().at(1).toString(), u"The controller stopped: signal 9 (Killed)"_qs);
+}
+
 void SupervisorTest::aCallPastItsTimeoutEndsTheHost()
 {
     FaultScope scope(u"StartEmulation:block"_qs);
@@ -269,8 +306,10 @@ void SupervisorTest::aFailingFactoryLeavesNoController_data()
     }
     QTest::newRow("segfault, isolated") << true << "factory:segfault" << int(ControllerFailure::HostCrashed)
                                         << "The controller stopped during the controller's creation: " + segfaultCause;
-    QTest::newRow("no such plugin file, isolated") << true << "" << int(ControllerFacility::NotRegistered)
+    QTest::newRow("no such plugin file, isolated") << true << "no plugin" << int(ControllerFacility::NotRegistered)
                                                    << "is not a controller plugin";
+    QTest::newRow("no host program") << true << "no host" << int(ControllerFailure::HostFailed)
+                                     << "The controller host /nonexistent/kaleidon-controller-host could not be started";
 }
 
 void SupervisorTest::aFailingFactoryLeavesNoController()
@@ -282,8 +321,10 @@ void SupervisorTest::aFailingFactoryLeavesNoController()
     FaultScope scope(fault);
     ControllerFacility facility;
     SupervisorOptions options = optionsFor(isolated);
-    if (fault.isEmpty())
+    if (fault == u"no plugin")
         options.isolation.pluginFile = QStringLiteral("/nonexistent/libnothing.so");
+    if (fault == u"no host")
+        options.isolation.hostExecutable = QStringLiteral("/nonexistent/kaleidon-controller-host");
     ControllerSupervisor supervisor(facility, options);
     const kaleidon::ControllerError error = failureOf([&] { supervisor.start(); });
     QCOMPARE(error.code(), code);
