@@ -156,6 +156,7 @@ private slots:
 
     void aFaultIsAMessageNamingTheCall_data();
     void aFaultIsAMessageNamingTheCall();
+    void aCrashBetweenCallsIsToldOnce();
     void aCrashedControllerRestartsFromTheMessage();
     void withNoControllerEveryHandlerSaysSo();
     void aHangIsShownAndEndsWhenTheUserSays();
@@ -223,6 +224,20 @@ void FaultyControllerTest::aFaultIsAMessageNamingTheCall()
         QCOMPARE(bench.calls().last(), u"ShowAboutDialog"_qs);
         QCOMPARE(boxes.texts.size(), 1);
     }
+}
+
+void FaultyControllerTest::aCrashBetweenCallsIsToldOnce()
+{
+    FaultyBench bench(u"StartEmulation:crashlater"_qs, true);
+    QVERIFY(bench.open());
+    BoxAnswerer boxes;
+    QVERIFY(startGame(bench.window()));
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.first().startsWith(u"The controller stopped after StartEmulation returned: "_qs + segfaultCause),
+             qPrintable(boxes.texts.first()));
+    QVERIFY(boxes.buttons.first().contains(restartCaption));
+    QTest::qWait(100);
+    QCOMPARE(boxes.texts.size(), 1);
 }
 
 void FaultyControllerTest::aCrashedControllerRestartsFromTheMessage()

@@ -31,8 +31,10 @@ bool askWithRestart(QWidget *parent, const QString &text)
 
 CallGuard::Scope::Scope(CallGuard &guard) : guard_(guard)
 {
-    if (guard_.depth_++ == 0)
-        qApp->installEventFilter(&guard_);
+    if (guard_.depth_++ > 0)
+        return;
+    qApp->installEventFilter(&guard_);
+    guard_.stopShown_ = false;
 }
 
 CallGuard::Scope::~Scope()
@@ -40,17 +42,23 @@ CallGuard::Scope::~Scope()
     if (--guard_.depth_ > 0)
         return;
     qApp->removeEventFilter(&guard_);
-    if (guard_.closeRequested_)
+    if (guard_.closeRequested_) {
         QMetaObject::invokeMethod(&guard_.window_, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    // Told once: a handler whose own call failed for it has said so already.
+    const auto stop = std::exchange(guard_.untoldStop_, std::nullopt);
+    if (stop && !guard_.stopShown_)
+        guard_.present(kaleidon::ControllerError(stop->first, stop->second), true);
+    // The controller is replaced only once nothing of the handler that asked is left running.
+    if (std::exchange(guard_.restartWanted_, false))
+        QMetaObject::invokeMethod(&guard_, &CallGuard::restartRequested, Qt::QueuedConnection);
 }
 
 CallGuard::CallGuard(QWidget &window, ControllerSupervisor &supervisor)
     : window_(window), supervisor_(supervisor), hangNotice_(new HangNotice(&window))
 {
-    connect(&supervisor_, &ControllerSupervisor::stoppedBetweenCalls, this,
-            [this](qint32 code, const QString &description) {
-                present(kaleidon::ControllerError(code, description), true);
-            });
+    connect(&supervisor_, &ControllerSupervisor::stoppedBetweenCalls, this, &CallGuard::noticeStop);
     connect(&supervisor_, &ControllerSupervisor::callWaiting, hangNotice_, &HangNotice::showWaiting);
     connect(&supervisor_, &ControllerSupervisor::callSettled, hangNotice_, &QWidget::hide);
     connect(hangNotice_, &HangNotice::endRequested, this, [this](qint64 seconds) {
@@ -75,6 +83,15 @@ bool CallGuard::admit()
         return false;
     }
     return true;
+}
+
+void CallGuard::noticeStop(qint32 code, const QString &description)
+{
+    if (depth_ == 0) {
+        present(kaleidon::ControllerError(code, description), true);
+        return;
+    }
+    untoldStop_ = std::make_pair(code, description);
 }
 
 void CallGuard::reportCurrentFailure(bool mayRestart)
@@ -109,11 +126,16 @@ void CallGuard::present(const kaleidon::ControllerError &error, bool mayRestart)
 
 void CallGuard::presentStopped(const QString &text, bool mayRestart)
 {
+    stopShown_ = true;
     if (!mayRestart) {
         showMessage(&window_, text);
         return;
     }
-    if (askWithRestart(&window_, text))
+    if (!askWithRestart(&window_, text))
+        return;
+    if (depth_ > 0)
+        restartWanted_ = true;
+    else
         QMetaObject::invokeMethod(this, &CallGuard::restartRequested, Qt::QueuedConnection);
 }
 

@@ -11,6 +11,9 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 class ControllerSupervisor;
 class HangNotice;
 class QCloseEvent;
@@ -70,6 +73,8 @@ private:
     };
 
     bool admit();
+    // The controller's process ended between calls: told now, or after the handler that runs.
+    void noticeStop(qint32 code, const QString &description);
     void present(const kaleidon::ControllerError &error, bool mayRestart);
     void presentStopped(const QString &text, bool mayRestart);
     QString lastCalls() const;
@@ -80,4 +85,7 @@ private:
     HangNotice *hangNotice_;
     int depth_ = 0;
     bool closeRequested_ = false;
+    bool stopShown_ = false;               // this handler has told of the controller's end already
+    std::optional<std::pair<qint32, QString>> untoldStop_;  // an end to tell of after the handler
+    bool restartWanted_ = false;           // the user asked for a restart during the handler
 };
