@@ -87,16 +87,19 @@ public:
     template <typename Widget = QWidget>
     Widget *control(const char *name) { return window_.findChild<Widget *>(QLatin1String(name)); }
     void click(const char *name) { QTest::mouseClick(control(name), Qt::LeftButton); }
+    // Every line of the controller's recording: the calls it heard, in order, and its notes.
+    QStringList recorded() const
+    {
+        QFile file(scratch_.filePath(u"calls.txt"_qs));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
     // Every call the controller heard, in order, by name only.
     QStringList calls() const
     {
-        QFile file(scratch_.filePath(u"calls.txt"_qs));
         QStringList names;
-        if (file.open(QIODevice::ReadOnly)) {
-            for (const QByteArray &line : file.readAll().split('\n'))
-                if (!line.isEmpty())
-                    names << QString::fromUtf8(line).section(u'(', 0, 0);
-        }
+        for (const QString &line : recorded())
+            names << line.section(u'(', 0, 0);
         return names;
     }
     QStringList logLines()
@@ -160,6 +163,7 @@ private slots:
     void aCrashedControllerRestartsFromTheMessage();
     void withNoControllerEveryHandlerSaysSo();
     void aHangIsShownAndEndsWhenTheUserSays();
+    void theControllersDialogsStayAboveTheWindow();
     void closingDuringACallWaitsForIt_data();
     void closingDuringACallWaitsForIt();
 };
@@ -337,6 +341,16 @@ void FaultyControllerTest::aHangIsShownAndEndsWhenTheUserSays()
     QVERIFY(!bench.calls().contains(u"ShowOptionsDialog"_qs));
     QCOMPARE(boxes.texts.size(), 1);
     QVERIFY(childProcesses().isEmpty());
+}
+
+void FaultyControllerTest::theControllersDialogsStayAboveTheWindow()
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        QSKIP("only X11 lets a dialog of the host be transient for the bench's window");
+    FaultyBench bench(u"ShowAboutDialog:dialog"_qs, true);
+    QVERIFY(bench.open());
+    bench.click("About");
+    QCOMPARE(bench.recorded().last(), QStringLiteral("transient-for(%1)").arg(bench.window().winId()));
 }
 
 void FaultyControllerTest::closingDuringACallWaitsForIt_data()

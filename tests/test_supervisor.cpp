@@ -107,6 +107,7 @@ private slots:
     void eventsComeBeforeTheReplyRaisedAfterThem();
     void aFloodFromAThreadArrivesWholeAndInOrder_data();
     void aFloodFromAThreadArrivesWholeAndInOrder();
+    void shutdownSaysHowTheHostEnded_data();
     void shutdownSaysHowTheHostEnded();
     void theTraceHoldsEveryCallInOrder();
 };
@@ -382,17 +383,35 @@ void SupervisorTest::aFloodFromAThreadArrivesWholeAndInOrder()
     qunsetenv("KALEIDON_FAULT_EVENTS");
 }
 
+void SupervisorTest::shutdownSaysHowTheHostEnded_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("cleanly");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("eventsAfter");
+    QTest::newRow("a clean end") << "" << true << "exited with status 0" << 0;
+    QTest::newRow("a destructor that hangs") << "destructor:block" << false << "killed after 3 s" << 0;
+    QTest::newRow("a destructor that crashes") << "destructor:abort" << false << "signal 6 (Aborted)" << 0;
+    QTest::newRow("a destructor that raises events") << "destructor:events" << true << "exited with status 0" << 1000;
+}
+
 void SupervisorTest::shutdownSaysHowTheHostEnded()
 {
+    QFETCH(QString, fault);
+    QFETCH(bool, cleanly);
+    QFETCH(QString, how);
+    QFETCH(int, eventsAfter);
+    FaultScope scope(fault);
     IsolationOptions options;
     options.pluginFile = faultyPlugin;
     std::unique_ptr<ControllerProxy> proxy = startIsolatedController(options);
     QVERIFY(proxy->hostRunning());
     const HostShutdown shutdown = proxy->shutdown();
-    QCOMPARE(shutdown.how, u"exited with status 0"_qs);
-    QVERIFY(shutdown.exitedCleanly);
-    QCOMPARE(shutdown.eventsAfterDestruction, 0);
+    QCOMPARE(shutdown.how, how);
+    QCOMPARE(shutdown.exitedCleanly, cleanly);
+    QCOMPARE(shutdown.eventsAfterDestruction, eventsAfter);
     QVERIFY(!proxy->hostRunning());
+    QVERIFY(childProcesses().isEmpty());
     QCOMPARE(failureOf([&] { proxy->GetSwitch(1); }).code(), ControllerFailure::NoController);
 }
 

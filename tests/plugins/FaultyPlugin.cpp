@@ -1,7 +1,8 @@
 // A controller plugin that misbehaves on demand, for the tests of a supervised controller.
 //
 // KALEIDON_FAULT="<Operation>:<fault>" picks, at run time, what goes wrong and where. Operations:
-// factory, GameList, StartEmulation, GetSwitch, SetSwitch, ShowOptionsDialog. Faults:
+// factory, GameList, StartEmulation, GetSwitch, SetSwitch, ShowOptionsDialog, ShowAboutDialog,
+// destructor. Faults:
 //   segfault        a write through a null pointer
 //   abort           std::abort()
 //   exit3           std::exit(3), as ported emulator code does
@@ -15,16 +16,20 @@
 //   events          raises KALEIDON_FAULT_EVENTS (default 1000) solenoid events from the calling
 //                   thread, numbered from 0, then returns
 //   flood           starts a thread that raises KALEIDON_FAULT_EVENTS solenoid events as fast as it can
+//   dialog          shows a modal dialog for 300 ms and notes in the recording file the window it was
+//                   shown above: "transient-for(<window id>)", 0 for none
 // Picking a game raises three solenoid events (1 on, 2 on, 1 off), so that a log has lines before a fault.
 // With KALEIDON_RECORDING_FILE set, every call is appended to that file as it is made.
 #include "FakeController.h"
 
 #include <kaleidon/ControllerFactory.h>
 
+#include <QDialog>
 #include <QEventLoop>
 #include <QFile>
 #include <QObject>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <csignal>
@@ -76,7 +81,11 @@ public:
             });
         }
     }
-    ~FaultyController() override { joinThreads(); }
+    ~FaultyController() override
+    {
+        joinThreads();
+        misbehave(QStringLiteral("destructor"));
+    }
 
     // Does what the fault table says for operation, if anything.
     void misbehave(const QString &operation)
@@ -114,6 +123,8 @@ public:
         }
         if (kind == u"events")
             raiseEvents(number("KALEIDON_FAULT_EVENTS", 1000));
+        if (kind == u"dialog")
+            showDialog();
         if (kind == u"flood") {
             joinThreads();
             const int events = number("KALEIDON_FAULT_EVENTS", 1000);
@@ -161,8 +172,29 @@ public:
         FakeController::ShowOptionsDialog(argument);
         misbehave(QStringLiteral("ShowOptionsDialog"));
     }
+    void ShowAboutDialog(qint32 argument) override
+    {
+        FakeController::ShowAboutDialog(argument);
+        misbehave(QStringLiteral("ShowAboutDialog"));
+    }
 
 private:
+    void showDialog()
+    {
+        QDialog dialog;
+        QTimer::singleShot(300, &dialog, &QDialog::accept);
+        QTimer::singleShot(100, &dialog, [&dialog] {
+            const QWindow *parent = dialog.windowHandle() ? dialog.windowHandle()->transientParent() : nullptr;
+            note(QStringLiteral("transient-for(%1)").arg(parent ? parent->winId() : 0));
+        });
+        dialog.exec();
+    }
+    static void note(const QString &line)
+    {
+        QFile file(qEnvironmentVariable("KALEIDON_RECORDING_FILE"));
+        if (file.open(QIODevice::Append | QIODevice::Text))
+            file.write(line.toUtf8() + '\n');
+    }
     void raiseEvents(int events)
     {
         for (int i = 0; i < events; ++i)
