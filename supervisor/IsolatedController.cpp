@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <poll.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -19,6 +21,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds blockingWait = 10ms;
 // How often a long wait looks at the clock and reports itself.
 constexpr std::chrono::milliseconds waitTick = 250ms;
+
+// A simple call's reply usually comes within this long: watching the channel without sleeping
+// meanwhile saves the wake-up that a blocking wait costs.
+constexpr std::chrono::microseconds spinWait{100};
 
 qint64 millisecondsSince(Clock::time_point start)
 {
@@ -208,7 +214,10 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
             throw kaleidon::ControllerError(ControllerFailure::HostHung, stoppedBecause_);
         }
         if (waited < blockingWait) {
-            channel_->waitForReadyRead(int((blockingWait - waited).count()) + 1);
+            if (!spinUntilReadable())
+                channel_->waitForReadyRead(int((blockingWait - waited).count()) + 1);
+            else
+                channel_->waitForReadyRead(0);
             continue;
         }
         if (!userMayTakeTime && waited >= hangNotice) {
@@ -222,6 +231,17 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
     }
     if (reported)
         emit callSettled();
+}
+
+bool ControllerProxy::spinUntilReadable() const
+{
+    pollfd channel{int(channel_->socketDescriptor()), POLLIN, 0};
+    const Clock::time_point until = Clock::now() + spinWait;
+    do {
+        if (::poll(&channel, 1, 0) > 0)
+            return true;
+    } while (Clock::now() < until);
+    return false;
 }
 
 void ControllerProxy::waitForChannel(std::chrono::milliseconds longest)

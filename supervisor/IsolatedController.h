@@ -82,6 +82,8 @@ private:
     // the host ends or the wait exceeds the call timeout. what names the call for the failure.
     void waitFor(const std::function<bool()> &arrived, const QString &what, bool userMayTakeTime);
     void waitForChannel(std::chrono::milliseconds longest);
+    // Watches the channel for a moment without sleeping; true when something arrived.
+    bool spinUntilReadable() const;
     // The host has ended: when ("during StartEmulation") and how, as a HostCrashed failure.
     [[noreturn]] void failStopped(const QString &when);
     void noticeStopped();
