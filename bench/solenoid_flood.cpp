@@ -1,5 +1,5 @@
 // solenoid-flood: a controller thread raises solenoid events as fast as it can, into the real
-// window and into two textbook designs of a log on a QListWidget with uniform item sizes: one
+// window (in-process, and isolated: through the controller host) and into two textbook designs of a log on a QListWidget with uniform item sizes: one
 // queued signal per event, and events batched per turn of the event loop. Every variant runs at
 // the same number of events, unless a textbook design would take longer than a minute for it;
 // then it runs at the largest number it takes within a minute, and its line says so. Memory is
@@ -8,6 +8,7 @@
 //   solenoid-flood [events]     default: 10000000
 #include "FakeController.h"
 #include "GrowthFit.h"
+#include "IsolatedFlood.h"
 #include "ResidentMemory.h"
 #include "SolenoidLogModel.h"
 #include "StallMeter.h"
@@ -326,6 +327,18 @@ FloodResult floodTheTextbook(const char *variant, const TextbookWiring &wire, qi
     return result;
 }
 
+// The same window, isolated: the events are raised by a controller thread in the controller host.
+FloodResult floodThroughTheHost(qint64 events)
+{
+    const IsolatedFlood flood = floodTheIsolatedWindow(events);
+    const FloodResult result{"isolated", events, flood.seconds, flood.worstStallMs, flood.bytesPerLine, {}};
+    result.print();
+    std::printf("solenoid-flood check variant=isolated lost=%lld out_of_order=%lld\n",
+                static_cast<long long>(flood.lost), static_cast<long long>(flood.outOfOrder));
+    std::fflush(stdout);
+    return result;
+}
+
 // The bench against a textbook design at the textbook's size: rates at different sizes would
 // compare the sizes as much as the designs.
 void compare(const FloodResult &bench, const FloodResult &textbook)
@@ -356,6 +369,8 @@ int main(int argc, char **argv)
     const qint64 events = eventsArgument(argc, argv);
 
     const FloodResult bench = floodTheBench(events);
+    const FloodResult isolated = floodThroughTheHost(events);
+    std::printf("solenoid-flood ratio isolated_over_bench_events_per_s=%.2f\n", isolated.rate() / bench.rate());
     const FloodResult uniform = floodTheTextbook("textbook-uniform", wireOneSignalPerEvent, events);
     const FloodResult batched = floodTheTextbook("textbook-batched", wireOneBatchPerTurn, events);
     compare(bench, uniform);

@@ -11,6 +11,7 @@ function(kaleidon_rpath_to_libdir target from_dir)
 endfunction()
 kaleidon_rpath_to_libdir(kaleidon-test "${CMAKE_INSTALL_BINDIR}")
 kaleidon_rpath_to_libdir(kaleidon_simulator "${KALEIDON_CONTROLLER_DIR}")
+kaleidon_rpath_to_libdir(kaleidon-controller-host "${KALEIDON_HOST_DIR}")
 
 # find_package(KaleidonController) gives Kaleidon::Controller and kaleidon_add_controller_plugin().
 set(KALEIDON_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/KaleidonController")

@@ -43,6 +43,16 @@ QStringList pluginFilesIn(const QString &folder)
     return files;
 }
 
+std::unique_ptr<kaleidon::Controller> requireCreated(std::unique_ptr<kaleidon::Controller> controller,
+                                                    const QString &programId)
+{
+    if (!controller)
+        throw kaleidon::ControllerError(ControllerFacility::CreateFailed,
+                                        QStringLiteral("The controller \"%1\" could not be created: "
+                                                       "its factory returned nothing.").arg(programId));
+    return controller;
+}
+
 }  // namespace
 
 ControllerFacility::ControllerFacility() = default;
@@ -59,8 +69,9 @@ QStringList ControllerFacility::searchPaths() const
         paths << QDir(libraryPath).filePath(pluginFolderName);
     // The bench's own folder, where the simulator lives, relative to the program in both the
     // build tree and the installed tree.
-    paths << QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                             + QStringLiteral(KALEIDON_CONTROLLER_RELDIR));
+    paths << (!ownFolder_.isEmpty() ? ownFolder_
+                                    : QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                                                      + QStringLiteral(KALEIDON_CONTROLLER_RELDIR)));
     paths.removeDuplicates();
     return paths;
 }
@@ -71,10 +82,35 @@ std::unique_ptr<kaleidon::Controller> ControllerFacility::create(const QString &
     std::unique_ptr<kaleidon::Controller> controller = registered != inProcess_.cend()
                                                  ? (*registered)()
                                                  : createFromPlugins(programId);
-    if (!controller)
-        throw kaleidon::ControllerError(CreateFailed, QStringLiteral("The controller \"%1\" could not be created: "
-                                                           "its factory returned nothing.").arg(programId));
-    return controller;
+    return requireCreated(std::move(controller), programId);
+}
+
+std::unique_ptr<kaleidon::Controller> ControllerFacility::createFromFile(const QString &file,
+                                                                        const QString &programId) const
+{
+    QPluginLoader loader(file);
+    if (!servesProgramId(loader.metaData(), programId))
+        throw kaleidon::ControllerError(NotRegistered, QStringLiteral("The file %1 is not a controller plugin "
+                                                                      "that serves \"%2\".%3")
+                                                           .arg(file, programId,
+                                                                loader.metaData().isEmpty()
+                                                                    ? QLatin1Char(' ') + loader.errorString()
+                                                                    : QString()));
+    return requireCreated(createFromPlugin(loader, programId), programId);
+}
+
+std::unique_ptr<kaleidon::Controller> ControllerFacility::createFromPlugin(QPluginLoader &loader,
+                                                                          const QString &programId) const
+{
+    // Refused from its metadata alone, before any of its code runs.
+    checkPluginCompatibility(loader.metaData(), loader.fileName());
+    // The library stays loaded for the rest of the process: the controller's code lives in it.
+    auto *factory = qobject_cast<kaleidon::ControllerFactory *>(loader.instance());
+    if (!factory)
+        throw kaleidon::ControllerError(LoadFailed, QStringLiteral("The controller \"%1\" could not be loaded "
+                                                                   "from %2: %3")
+                                                        .arg(programId, loader.fileName(), loader.errorString()));
+    return factory->createController(programId);
 }
 
 void ControllerFacility::checkPluginCompatibility(const QJsonObject &metaData, const QString &file)
@@ -106,17 +142,8 @@ std::unique_ptr<kaleidon::Controller> ControllerFacility::createFromPlugins(cons
     for (const QString &folder : folders) {
         for (const QString &file : pluginFilesIn(folder)) {
             QPluginLoader loader(file);
-            const QJsonObject metaData = loader.metaData();
-            if (!servesProgramId(metaData, programId))
-                continue;
-            checkPluginCompatibility(metaData, file);
-            // The library stays loaded for the rest of the process: the controller's code lives in it.
-            auto *factory = qobject_cast<kaleidon::ControllerFactory *>(loader.instance());
-            if (!factory)
-                throw kaleidon::ControllerError(LoadFailed, QStringLiteral("The controller \"%1\" could not be loaded "
-                                                                 "from %2: %3")
-                                                      .arg(programId, file, loader.errorString()));
-            return factory->createController(programId);
+            if (servesProgramId(loader.metaData(), programId))
+                return createFromPlugin(loader, programId);
         }
     }
     throw kaleidon::ControllerError(NotRegistered, QStringLiteral("No controller plugin serves \"%1\". Searched: %2")

@@ -30,12 +30,13 @@ for package in libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libc6 fonts-libe
 done
 if grep -- '-dev$' <<<"$packages"; then fail "Depends names a development package: $depends"; fi
 
-# The contents: the program, its simulator, the SDK and what a desktop needs; nothing else.
+# The contents: the program, its controller host, its simulator, the SDK and what a desktop needs; nothing else.
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' >"$work/contents.txt"
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 for path in /usr/bin/kaleidon-test \
             "/usr/lib/$multiarch/libkaleidon-controller.so.1" "/usr/lib/$multiarch/libkaleidon-controller.so" \
             "/usr/lib/$multiarch/kaleidon-test/controllers/libkaleidon-simulator.so" \
+            "/usr/lib/$multiarch/kaleidon-test/kaleidon-controller-host" \
             /usr/include/kaleidon/Controller.h /usr/include/kaleidon/ControllerError.h \
             /usr/include/kaleidon/ControllerFactory.h \
             "/usr/lib/$multiarch/cmake/KaleidonController/KaleidonControllerConfig.cmake" \

@@ -69,9 +69,14 @@ QLineEdit *directoryField(QWidget *parent, const char *name, QRect geometry, con
 }  // namespace
 
 BenchWindow::BenchWindow(ControllerFacility &facility, QWidget *parent)
+    : BenchWindow(facility, SupervisorOptions{}, parent)
+{
+}
+
+BenchWindow::BenchWindow(ControllerFacility &facility, SupervisorOptions options, QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      facility_(facility)
+      supervisor_(facility, std::move(options)), callGuard_(*this, supervisor_)
 {
     setObjectName(QStringLiteral("KaleidonTest"));
     setWindowTitle(QStringLiteral("Kaleidon Test"));
@@ -86,6 +91,7 @@ BenchWindow::BenchWindow(ControllerFacility &facility, QWidget *parent)
     connectSettingsEdits();
     connectCabinetButtons();
     connectDialogs();
+    connect(&callGuard_, &CallGuard::restartRequested, this, &BenchWindow::restartController);
 }
 
 BenchWindow::~BenchWindow() = default;
@@ -198,21 +204,40 @@ void BenchWindow::focusFirstInTabOrder()
 
 bool BenchWindow::load()
 {
+    QString traceError;
+    if (!supervisor_.openTrace(&traceError)) {
+        showMessage(nullptr, QStringLiteral("The call trace cannot be written: %1").arg(traceError));
+        return false;
+    }
+    // The controller's dialogs, in a process of their own, stay above this window.
+    if (supervisor_.isolated())
+        supervisor_.setParentWindow(winId());
     try {
         loadFromController();
-    } catch (const std::exception &error) {
-        controller_.reset();
-        showFailure(nullptr, error);
+    } catch (...) {
+        callGuard_.reportCurrentFailure(false);
+        supervisor_.release();
         return false;
     }
     focusFirstInTabOrder();
     return true;
 }
 
+void BenchWindow::restartController()
+{
+    try {
+        loadFromController();
+    } catch (...) {
+        callGuard_.reportCurrentFailure(false);
+        supervisor_.release();
+    }
+}
+
 void BenchWindow::loadFromController()
 {
     SetRunState(0);
-    controller_ = facility_.create(controllerProgramId);
+    GameNames->clear();  // a restart fills the selector anew
+    supervisor_.start();
     connectControllerEvents();
     EnableKeyboard->setChecked(controller().KeyboardEnabled() != 0);
     ShowDMDOnly->setChecked(controller().DmdOnly() != 0);
@@ -303,6 +328,8 @@ void BenchWindow::showEvent(QShowEvent *event)
 
 void BenchWindow::closeEvent(QCloseEvent *event)
 {
+    if (callGuard_.deferClose(event))
+        return;
     Form_Unload();
     QDialog::closeEvent(event);
 }
@@ -310,12 +337,12 @@ void BenchWindow::closeEvent(QCloseEvent *event)
 void BenchWindow::Form_Unload()
 {
     // Dropping the reference releases the controller; no stop request is sent first.
-    controller_.reset();
+    supervisor_.release();
 }
 
-int runBenchWindow(ControllerFacility &facility)
+int runBenchWindow(ControllerFacility &facility, const SupervisorOptions &options)
 {
-    BenchWindow window(facility);
+    BenchWindow window(facility, options);
     if (!window.load())
         return 1;
     // Closing the window ends the program, even while the controller keeps a window of its own

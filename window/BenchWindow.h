@@ -1,7 +1,9 @@
 // The bench's one window: the controls of the cabinet, the log and the settings of one controller.
 #pragma once
 
+#include "CallGuard.h"
 #include "ControllerEvents.h"
+#include "ControllerSupervisor.h"
 #include "MessageBox.h"
 
 #include <QDialog>
@@ -31,8 +33,11 @@ class BenchWindow : public QDialog
     Q_OBJECT
 
 public:
-    // Lays out the controls; nothing talks to a controller until load().
+    // Lays out the controls; nothing talks to a controller until load(). The controller comes from
+    // facility, in the bench's own process.
     explicit BenchWindow(ControllerFacility &facility, QWidget *parent = nullptr);
+    // The same, with the controller run and traced as options say.
+    BenchWindow(ControllerFacility &facility, SupervisorOptions options, QWidget *parent = nullptr);
     ~BenchWindow() override;
 
     // Brings the window to life before it is first shown: creates the controller and shows
@@ -43,6 +48,9 @@ public:
     void SetRunState(int state);
     // Copies the controller's directories and numeric settings into the window.
     void RefreshSettings();
+    // A fresh controller in place of the one before (after a crash): the load sequence again, the
+    // run state stopped, the solenoid log kept. A failure is shown.
+    void restartController();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -112,21 +120,19 @@ private:
     void GetMech_Click();
 
     // The controller while one is loaded; handlers run only then.
-    kaleidon::Controller &controller() const { return *controller_; }
-    // Wraps a handler so that it runs only with a controller loaded and no failure escapes it.
+    kaleidon::Controller &controller() const { return *supervisor_.controller(); }
+    // Wraps a handler so that it runs only with a controller running, never under another call,
+    // and no failure escapes it (CallGuard).
     auto guarded(void (BenchWindow::*handler)())
     {
-        return [this, handler] {
-            if (controller_)
-                runGuarded(this, [this, handler] { (this->*handler)(); });
-        };
+        return [this, handler] { callGuard_.run([this, handler] { (this->*handler)(); }); };
     }
 
-    ControllerFacility &facility_;
-    // Declared before the controller so that it outlives it: the controller's thread may
-    // raise events until the controller is destroyed.
+    // Declared before the controller's supervisor so that it outlives the controller: the
+    // controller's thread may raise events until the controller is destroyed.
     ControllerEvents controllerEvents_{this};
-    std::unique_ptr<kaleidon::Controller> controller_;
+    ControllerSupervisor supervisor_;
+    CallGuard callGuard_;
     SolenoidLogModel *solenoidLog_ = nullptr;  // SolenoidList's model, owned by it
 
     // The controls, named as the window's table names them and found by that objectName.
@@ -175,4 +181,4 @@ private:
 };
 
 // Creates the window, loads it and runs the program's event loop; the program's exit status.
-int runBenchWindow(ControllerFacility &facility);
+int runBenchWindow(ControllerFacility &facility, const SupervisorOptions &options = {});

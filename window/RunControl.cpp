@@ -35,6 +35,8 @@ void BenchWindow::StartButton_Click()
     try {
         controller().StartEmulation(0, 99);
     } catch (const kaleidon::ControllerError &error) {
+        if (supervisor_.state() != ControllerSupervisor::State::Running)
+            throw;  // the controller itself stopped: the one failure path says so, with its last calls
         showMessage(this, startFailureText(error));
         return;
     }
