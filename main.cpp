@@ -1,15 +1,82 @@
-#include "ControllerFacility.h"
 #include "BenchWindow.h"
+#include "ControllerFacility.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
+
+namespace {
+
+// The command line holds only how the controller is run and watched.
+class CommandLine
+{
+public:
+    CommandLine()
+    {
+        parser_.setApplicationDescription(QStringLiteral(
+            "Test bench for emulator controller plugins. The controller runs in a process of its own, so that "
+            "a controller that crashes, hangs or throws is reported and the bench goes on."));
+        parser_.addHelpOption();
+        parser_.addVersionOption();
+        parser_.addOption(inProcess_);
+        parser_.addOption(trace_);
+    }
+
+    // --help and --version answer without a display: they are looked at before the window's
+    // application exists, and end the program.
+    void answerHelpAndVersion(const QStringList &arguments)
+    {
+        if (!parser_.parse(arguments))
+            return;  // the full parse below reports it
+        if (parser_.isSet(QStringLiteral("help")))
+            parser_.showHelp();
+        if (parser_.isSet(QStringLiteral("version")))
+            parser_.showVersion();
+    }
+
+    SupervisorOptions options(const QApplication &app)
+    {
+        parser_.process(app);
+        SupervisorOptions options;
+        options.isolated = !parser_.isSet(inProcess_);
+        options.traceFile = parser_.value(trace_);
+        return options;
+    }
+
+private:
+    QCommandLineParser parser_;
+    const QCommandLineOption inProcess_{
+        QStringLiteral("in-process"),
+        QStringLiteral("Run the controller inside the bench's own process (to step through a plugin in a "
+                       "debugger) instead of a process of its own.")};
+    const QCommandLineOption trace_{QStringLiteral("trace"),
+                                    QStringLiteral("Write every controller call and each batch of events to "
+                                                   "<file>, one JSON object a line; - for standard error."),
+                                    QStringLiteral("file")};
+};
+
+void nameTheProgram()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("kaleidon-test"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KALEIDON_VERSION));
+}
+
+}  // namespace
 
 int main(int argc, char *argv[])
 {
+    CommandLine commandLine;
+    {
+        QCoreApplication plain(argc, argv);
+        nameTheProgram();
+        commandLine.answerHelpAndVersion(QCoreApplication::arguments());
+    }
     QApplication app(argc, argv);
+    nameTheProgram();
     // Lets desktop shells match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("kaleidon-test"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kaleidon-test")));
+    const SupervisorOptions options = commandLine.options(app);
     ControllerFacility facility;
-    return runBenchWindow(facility);
+    return runBenchWindow(facility, options);
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <fstream>
 
+#include <malloc.h>
 #include <unistd.h>
 
 inline std::size_t residentBytes()
@@ -13,4 +14,12 @@ inline std::size_t residentBytes()
     std::size_t resident = 0;
     statm >> total >> resident;
     return resident * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+// The resident memory to measure growth from: memory freed by earlier work goes back to the
+// system first, or the work measured next would grow into it unseen.
+inline std::size_t residentBaseline()
+{
+    malloc_trim(0);
+    return residentBytes();
 }

@@ -1,17 +1,25 @@
-// Start-up: how long the bench's window takes, from construction to being exposed on screen
-// with the simulated controller loaded, against a bare Qt window of the same size shown the
-// same way, in the same run. Prints; asserts nothing.
+// Start-up: how long the bench's window takes, from construction to its first paint on screen
+// with the simulated controller loaded, against two windows shown the same way in the same run:
+// a bare Qt window of the same size, and the textbook window (plain Qt widgets, the same
+// controls with the same captions at the same places, no controller). Prints; asserts nothing.
 //
 //   startup [rounds]        (default 15 rounds; run under an X server)
 #include "ControllerFacility.h"
 #include "BenchWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -19,12 +27,26 @@
 
 namespace {
 
-// Runs the event loop until the widget's window is exposed; the elapsed milliseconds since timer.
-double waitUntilExposed(QWidget &widget, const QElapsedTimer &timer)
+// Runs the event loop until the widget has been painted; the elapsed milliseconds since timer.
+// A window paints itself before its children, in the same pass, so its own paint event is the
+// sign that the whole window is on its way to the screen.
+double waitUntilPainted(QWidget &widget, const QElapsedTimer &timer)
 {
-    while (!widget.windowHandle() || !widget.windowHandle()->isExposed())
+    struct PaintWatch : QObject
+    {
+        bool painted = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    } watch;
+    widget.installEventFilter(&watch);
+    while (!watch.painted)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return double(timer.nsecsElapsed()) / 1e6;
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    widget.removeEventFilter(&watch);
+    return elapsed;
 }
 
 double showBareWindow()
@@ -34,7 +56,108 @@ double showBareWindow()
     QWidget window;
     window.resize(376, 476);
     window.show();
-    return waitUntilExposed(window, timer);
+    return waitUntilPainted(window, timer);
+}
+
+// One control of the bench's window as a plain Qt widget would show it.
+struct ControlShape
+{
+    enum Kind { Button, CheckBox, ComboBox, List, LineEdit, Label };
+    Kind kind;
+    QString text;
+    QRect geometry;
+    bool enabled;
+    bool checked = false;  // a check box's state
+    int frameStyle = 0;    // a label's frame
+};
+
+struct WindowShape
+{
+    QString title;
+    QSize size;
+    QFont font;
+    std::vector<ControlShape> controls;
+};
+
+ControlShape shapeOf(const QWidget &control)
+{
+    const auto shape = [&control](ControlShape::Kind kind, const QString &text) {
+        return ControlShape{kind, text, control.geometry(), control.isEnabled()};
+    };
+    if (const auto *button = qobject_cast<const QPushButton *>(&control))
+        return shape(ControlShape::Button, button->text());
+    if (const auto *box = qobject_cast<const QCheckBox *>(&control)) {
+        ControlShape checkBox = shape(ControlShape::CheckBox, box->text());
+        checkBox.checked = box->isChecked();
+        return checkBox;
+    }
+    if (qobject_cast<const QComboBox *>(&control))
+        return shape(ControlShape::ComboBox, {});
+    if (qobject_cast<const QListView *>(&control))
+        return shape(ControlShape::List, {});
+    if (const auto *field = qobject_cast<const QLineEdit *>(&control))
+        return shape(ControlShape::LineEdit, field->text());
+    if (const auto *label = qobject_cast<const QLabel *>(&control)) {
+        ControlShape framed = shape(ControlShape::Label, label->text());
+        framed.frameStyle = label->frameStyle();
+        return framed;
+    }
+    qFatal("startup: the window has a control of a kind the textbook window does not know: %s",
+           control.metaObject()->className());
+}
+
+// The bench's window as laid out, read from the window itself so that the textbook window
+// stays its twin whatever the window's layout becomes.
+WindowShape benchWindowShape()
+{
+    ControllerFacility facility;
+    const BenchWindow window(facility);
+    WindowShape shape{window.windowTitle(), window.size(), window.font(), {}};
+    for (const QWidget *control : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        shape.controls.push_back(shapeOf(*control));
+    return shape;
+}
+
+QWidget *createControl(const ControlShape &shape, QWidget *parent)
+{
+    switch (shape.kind) {
+    case ControlShape::Button:
+        return new QPushButton(shape.text, parent);
+    case ControlShape::CheckBox: {
+        auto *box = new QCheckBox(shape.text, parent);
+        box->setChecked(shape.checked);
+        return box;
+    }
+    case ControlShape::ComboBox:
+        return new QComboBox(parent);
+    case ControlShape::List:
+        return new QListWidget(parent);
+    case ControlShape::LineEdit:
+        return new QLineEdit(shape.text, parent);
+    case ControlShape::Label: {
+        auto *label = new QLabel(shape.text, parent);
+        label->setFrameStyle(shape.frameStyle);
+        return label;
+    }
+    }
+    return nullptr;
+}
+
+double showTextbookWindow(const WindowShape &shape)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QWidget window;
+    window.setWindowTitle(shape.title);
+    window.resize(shape.size);
+    window.setFont(shape.font);
+    for (const ControlShape &control : shape.controls) {
+        QWidget *widget = createControl(control, &window);
+        widget->setGeometry(control.geometry);
+        widget->setEnabled(control.enabled);
+    }
+    window.show();
+    return waitUntilPainted(window, timer);
 }
 
 double showBench()
@@ -48,7 +171,7 @@ double showBench()
         std::exit(1);
     }
     window.show();
-    return waitUntilExposed(window, timer);
+    return waitUntilPainted(window, timer);
 }
 
 // Lets the window system finish with the last window before the next round starts.
@@ -66,11 +189,18 @@ double median(std::vector<double> samples)
     return samples[samples.size() / 2];
 }
 
-void report(const char *variant, const std::vector<double> &samples)
+struct Variant
 {
-    std::printf("startup variant=%s rounds=%zu first_ms=%.2f median_ms=%.2f\n", variant, samples.size(),
-                samples.front(), median(samples));
-}
+    const char *name;
+    std::function<double()> show;
+    std::vector<double> samples;
+
+    void report() const
+    {
+        std::printf("startup variant=%s rounds=%zu first_ms=%.2f median_ms=%.2f\n", name, samples.size(),
+                    samples.front(), median(samples));
+    }
+};
 
 }  // namespace
 
@@ -78,21 +208,25 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    std::vector<double> bare;
-    std::vector<double> bench;
+    const WindowShape shape = benchWindowShape();
+    std::array<Variant, 3> variants{{
+        {"bare", showBareWindow, {}},
+        {"textbook", [&shape] { return showTextbookWindow(shape); }, {}},
+        {"bench", showBench, {}},
+    }};
     for (int round = 0; round < rounds; ++round) {
-        // Alternate which goes first, so neither always pays for the other's leftovers.
-        const bool bareFirst = round % 2 == 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == bareFirst)
-                bare.push_back(showBareWindow());
-            else
-                bench.push_back(showBench());
+        // Each round starts with the next variant, so none always pays for another's leftovers.
+        for (std::size_t turn = 0; turn < variants.size(); ++turn) {
+            Variant &variant = variants[(std::size_t(round) + turn) % variants.size()];
+            variant.samples.push_back(variant.show());
             settle();
         }
     }
-    report("bare", bare);
-    report("bench", bench);
-    std::printf("startup ratio_median=%.2f (goal: at most 1.30)\n", median(bench) / median(bare));
+    for (const Variant &variant : variants)
+        variant.report();
+    const double bench = median(variants[2].samples);
+    std::printf("startup ratio controls=%zu bench_over_bare=%.2f bench_over_textbook=%.2f "
+                "(target: at most 1.10 times textbook)\n",
+                shape.controls.size(), bench / median(variants[0].samples), bench / median(variants[1].samples));
     return 0;
 }

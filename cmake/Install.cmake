@@ -11,6 +11,7 @@ function(kaleidon_rpath_to_libdir target from_dir)
 endfunction()
 kaleidon_rpath_to_libdir(kaleidon-test "${CMAKE_INSTALL_BINDIR}")
 kaleidon_rpath_to_libdir(kaleidon_simulator "${KALEIDON_CONTROLLER_DIR}")
+kaleidon_rpath_to_libdir(kaleidon-controller-host "${KALEIDON_HOST_DIR}")
 
 # find_package(KaleidonController) gives Kaleidon::Controller and kaleidon_add_controller_plugin().
 set(KALEIDON_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/KaleidonController")
@@ -18,12 +19,21 @@ install(EXPORT KaleidonControllerTargets NAMESPACE Kaleidon:: DESTINATION "${KAL
 configure_package_config_file("${CMAKE_CURRENT_LIST_DIR}/KaleidonControllerConfig.cmake.in"
                               "${PROJECT_BINARY_DIR}/cmake/KaleidonControllerConfig.cmake"
                               INSTALL_DESTINATION "${KALEIDON_PACKAGE_DIR}")
+# The package carries the SDK's version, not the program's: a plugin asks for the contract it was written to.
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/cmake/KaleidonControllerConfigVersion.cmake"
-                                 COMPATIBILITY SameMajorVersion)
+                                 VERSION ${KALEIDON_SDK_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES "${PROJECT_BINARY_DIR}/cmake/KaleidonControllerConfig.cmake"
               "${PROJECT_BINARY_DIR}/cmake/KaleidonControllerConfigVersion.cmake"
               "${CMAKE_CURRENT_LIST_DIR}/KaleidonControllerPlugin.cmake"
         DESTINATION "${KALEIDON_PACKAGE_DIR}")
+
+# The same SDK for authors who build without CMake: pkg-config --cflags --libs kaleidon-controller.
+# Its paths are relative to the file itself, so a moved or unpacked tree still works.
+set(KALEIDON_PKGCONFIG_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+file(RELATIVE_PATH KALEIDON_PKGCONFIG_TO_PREFIX "/prefix/${KALEIDON_PKGCONFIG_DIR}" "/prefix")
+string(REGEX REPLACE "/$" "" KALEIDON_PKGCONFIG_TO_PREFIX "${KALEIDON_PKGCONFIG_TO_PREFIX}")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/kaleidon-controller.pc.in" "${PROJECT_BINARY_DIR}/kaleidon-controller.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/kaleidon-controller.pc" DESTINATION "${KALEIDON_PKGCONFIG_DIR}")
 
 # The guide and the example travel with the program, so an author needs nothing else.
 set(KALEIDON_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/kaleidon-test")

@@ -26,6 +26,8 @@ unattended, for CI.")
 # Qt's runtime libraries and the C++ runtime, found from the binaries themselves.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}")
+# The window's captions fit their places in Liberation Sans, which it picks where installed.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
 # What building a controller plugin against the SDK takes.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-base-dev, cmake, g++")
 # Plugins packaged elsewhere then depend on a kaleidon-test with the same library ABI.

@@ -7,14 +7,24 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPluginLoader>
+#include <QRegularExpression>
 
 namespace {
 
 const QString pluginFolderName = QStringLiteral("kaleidon-controllers");
 
+const QString interfaceName = QStringLiteral("org.kaleidon.ControllerFactory");
+
+// What follows the interface's name in one of its ids ("1" in ".../1"); null for another interface.
+QString interfaceVersion(const QString &iid)
+{
+    return iid.startsWith(interfaceName + u'/') ? iid.mid(interfaceName.size() + 1) : QString();
+}
+
+// Whether the plugin is one of this interface, of any version, and names programId.
 bool servesProgramId(const QJsonObject &metaData, const QString &programId)
 {
-    if (metaData.value(QLatin1String("IID")).toString() != QLatin1String(KaleidonControllerFactory_iid))
+    if (interfaceVersion(metaData.value(QLatin1String("IID")).toString()).isNull())
         return false;
     const QJsonArray ids = metaData.value(QLatin1String("MetaData")).toObject()
                                .value(QLatin1String("programIds")).toArray();
@@ -33,6 +43,16 @@ QStringList pluginFilesIn(const QString &folder)
     return files;
 }
 
+std::unique_ptr<kaleidon::Controller> requireCreated(std::unique_ptr<kaleidon::Controller> controller,
+                                                    const QString &programId)
+{
+    if (!controller)
+        throw kaleidon::ControllerError(ControllerFacility::CreateFailed,
+                                        QStringLiteral("The controller \"%1\" could not be created: "
+                                                       "its factory returned nothing.").arg(programId));
+    return controller;
+}
+
 }  // namespace
 
 ControllerFacility::ControllerFacility() = default;
@@ -49,8 +69,9 @@ QStringList ControllerFacility::searchPaths() const
         paths << QDir(libraryPath).filePath(pluginFolderName);
     // The bench's own folder, where the simulator lives, relative to the program in both the
     // build tree and the installed tree.
-    paths << QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                             + QStringLiteral(KALEIDON_CONTROLLER_RELDIR));
+    paths << (!ownFolder_.isEmpty() ? ownFolder_
+                                    : QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                                                      + QStringLiteral(KALEIDON_CONTROLLER_RELDIR)));
     paths.removeDuplicates();
     return paths;
 }
@@ -61,10 +82,58 @@ std::unique_ptr<kaleidon::Controller> ControllerFacility::create(const QString &
     std::unique_ptr<kaleidon::Controller> controller = registered != inProcess_.cend()
                                                  ? (*registered)()
                                                  : createFromPlugins(programId);
-    if (!controller)
-        throw kaleidon::ControllerError(CreateFailed, QStringLiteral("The controller \"%1\" could not be created: "
-                                                           "its factory returned nothing.").arg(programId));
-    return controller;
+    return requireCreated(std::move(controller), programId);
+}
+
+std::unique_ptr<kaleidon::Controller> ControllerFacility::createFromFile(const QString &file,
+                                                                        const QString &programId) const
+{
+    QPluginLoader loader(file);
+    if (!servesProgramId(loader.metaData(), programId))
+        throw kaleidon::ControllerError(NotRegistered, QStringLiteral("The file %1 is not a controller plugin "
+                                                                      "that serves \"%2\".%3")
+                                                           .arg(file, programId,
+                                                                loader.metaData().isEmpty()
+                                                                    ? QLatin1Char(' ') + loader.errorString()
+                                                                    : QString()));
+    return requireCreated(createFromPlugin(loader, programId), programId);
+}
+
+std::unique_ptr<kaleidon::Controller> ControllerFacility::createFromPlugin(QPluginLoader &loader,
+                                                                          const QString &programId) const
+{
+    // Refused from its metadata alone, before any of its code runs.
+    checkPluginCompatibility(loader.metaData(), loader.fileName());
+    // The library stays loaded for the rest of the process: the controller's code lives in it.
+    auto *factory = qobject_cast<kaleidon::ControllerFactory *>(loader.instance());
+    if (!factory)
+        throw kaleidon::ControllerError(LoadFailed, QStringLiteral("The controller \"%1\" could not be loaded "
+                                                                   "from %2: %3")
+                                                        .arg(programId, loader.fileName(), loader.errorString()));
+    return factory->createController(programId);
+}
+
+void ControllerFacility::checkPluginCompatibility(const QJsonObject &metaData, const QString &file)
+{
+    const QString iid = metaData.value(QLatin1String("IID")).toString();
+    if (iid == QLatin1String(KALEIDON_CONTROLLER_FACTORY_IID))
+        return;
+    // The id names the major version only: "2" is SDK 2.x. An id of this interface without a plain
+    // number comes from before the SDK had versions.
+    const QString major = interfaceVersion(iid);
+    static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+    QString builtFor;
+    if (major.isNull())
+        builtFor = iid.isEmpty() ? QStringLiteral("no interface: it is not a Qt plugin")
+                                 : QStringLiteral("another interface (%1): it is not a controller plugin").arg(iid);
+    else if (number.match(major).hasMatch())
+        builtFor = QStringLiteral("controller SDK %1.x").arg(major);
+    else
+        builtFor = QStringLiteral("an unversioned controller SDK (interface %1)").arg(iid);
+    throw kaleidon::ControllerError(
+        IncompatibleVersion,
+        QStringLiteral("The controller plugin %1 was built for %2; this bench speaks %3.x.")
+            .arg(file, builtFor, QString::number(KALEIDON_CONTROLLER_SDK_VERSION_MAJOR)));
 }
 
 std::unique_ptr<kaleidon::Controller> ControllerFacility::createFromPlugins(const QString &programId) const
@@ -73,15 +142,8 @@ std::unique_ptr<kaleidon::Controller> ControllerFacility::createFromPlugins(cons
     for (const QString &folder : folders) {
         for (const QString &file : pluginFilesIn(folder)) {
             QPluginLoader loader(file);
-            if (!servesProgramId(loader.metaData(), programId))
-                continue;
-            // The library stays loaded for the rest of the process: the controller's code lives in it.
-            auto *factory = qobject_cast<kaleidon::ControllerFactory *>(loader.instance());
-            if (!factory)
-                throw kaleidon::ControllerError(LoadFailed, QStringLiteral("The controller \"%1\" could not be loaded "
-                                                                 "from %2: %3")
-                                                      .arg(programId, file, loader.errorString()));
-            return factory->createController(programId);
+            if (servesProgramId(loader.metaData(), programId))
+                return createFromPlugin(loader, programId);
         }
     }
     throw kaleidon::ControllerError(NotRegistered, QStringLiteral("No controller plugin serves \"%1\". Searched: %2")

@@ -4,11 +4,14 @@
 #include <kaleidon/Controller.h>
 
 #include <QHash>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+
+class QPluginLoader;
 
 class ControllerFacility
 {
@@ -20,6 +23,7 @@ public:
         NotRegistered = 1,  // no plugin serves the program identifier
         LoadFailed = 2,     // a plugin serves it but could not be loaded
         CreateFailed = 3,   // the plugin loaded but made no controller
+        IncompatibleVersion = 4,  // the plugin was built for another major version of the SDK
     };
 
     // Searches the plugin folders below, in this order, for plugins.
@@ -30,13 +34,27 @@ public:
 
     // The folders searched for plugin files, first match wins.
     QStringList searchPaths() const;
+    // Puts folder in place of the bench's own plugin folder (the last one searched), for a program
+    // that lives elsewhere than the bench.
+    void setOwnFolder(const QString &folder) { ownFolder_ = folder; }
 
     // Creates a new controller for programId. Throws kaleidon::ControllerError naming programId when no
     // plugin serves it, its plugin does not load, or it creates nothing.
     std::unique_ptr<kaleidon::Controller> create(const QString &programId) const;
+    // Creates a new controller for programId from the one plugin file named, wherever it lies.
+    // Throws kaleidon::ControllerError as create() does.
+    std::unique_ptr<kaleidon::Controller> createFromFile(const QString &file, const QString &programId) const;
+
+    // Refuses, before its library is loaded, a plugin file whose metadata shows it was built for
+    // another major version of the SDK, or for no controller interface at all: throws
+    // kaleidon::ControllerError(IncompatibleVersion) naming both versions. Every path that loads
+    // a plugin file calls it first.
+    static void checkPluginCompatibility(const QJsonObject &metaData, const QString &file);
 
 private:
     std::unique_ptr<kaleidon::Controller> createFromPlugins(const QString &programId) const;
+    std::unique_ptr<kaleidon::Controller> createFromPlugin(QPluginLoader &loader, const QString &programId) const;
 
     QHash<QString, Factory> inProcess_;
+    QString ownFolder_;
 };

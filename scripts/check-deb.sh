@@ -25,21 +25,23 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "the package is for $(field Architecture)"
 depends="$(field Depends)"
 packages="$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')"
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libc6; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libc6 fonts-liberation; do
   grep -qxF "$package" <<<"$packages" || fail "Depends lacks $package: $depends"
 done
 if grep -- '-dev$' <<<"$packages"; then fail "Depends names a development package: $depends"; fi
 
-# The contents: the program, its simulator, the SDK and what a desktop needs; nothing else.
+# The contents: the program, its controller host, its simulator, the SDK and what a desktop needs; nothing else.
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' >"$work/contents.txt"
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 for path in /usr/bin/kaleidon-test /usr/bin/kaleidon-check \
-            "/usr/lib/$multiarch/libkaleidon-controller.so.0" "/usr/lib/$multiarch/libkaleidon-controller.so" \
+            "/usr/lib/$multiarch/libkaleidon-controller.so.1" "/usr/lib/$multiarch/libkaleidon-controller.so" \
             "/usr/lib/$multiarch/kaleidon-test/controllers/libkaleidon-simulator.so" \
+            "/usr/lib/$multiarch/kaleidon-test/kaleidon-controller-host" \
             /usr/include/kaleidon/Controller.h /usr/include/kaleidon/ControllerError.h \
             /usr/include/kaleidon/ControllerFactory.h \
             "/usr/lib/$multiarch/cmake/KaleidonController/KaleidonControllerConfig.cmake" \
             "/usr/lib/$multiarch/cmake/KaleidonController/KaleidonControllerPlugin.cmake" \
+            "/usr/lib/$multiarch/pkgconfig/kaleidon-controller.pc" \
             /usr/share/applications/kaleidon-test.desktop \
             /usr/share/icons/hicolor/scalable/apps/kaleidon-test.svg \
             /usr/share/man/man1/kaleidon-test.1.gz /usr/share/man/man1/kaleidon-check.1.gz \
@@ -65,7 +67,7 @@ command="$(sed -n 's/^Exec=//p' "$desktop")"
 probe=(env -u QT_PLUGIN_PATH XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" QT_QPA_PLATFORM=xcb
        scripts/probe-bench.sh --log "$work/run.log" "$root/usr/bin/$command"
        "$root/usr/lib/$multiarch/kaleidon-test/controllers/libkaleidon-simulator.so"
-       "$(realpath "$root/usr/lib/$multiarch/libkaleidon-controller.so.0")")
+       "$(realpath "$root/usr/lib/$multiarch/libkaleidon-controller.so.1")")
 if [ -z "${DISPLAY:-}" ]; then
   probe=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${probe[@]}")
 fi

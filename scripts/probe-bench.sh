@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts a bench program, waits until it has mapped every LIBRARY given (and, with --until, until
-# its standard error shows the line LINE), checks that it is still running, and stops it.
+# Starts a bench program, waits until it (or its controller host) has mapped every LIBRARY given
+# (and, with --until, until its standard error shows the line LINE), checks that it is still
+# running, stops it, and checks that none of its children outlives it.
 # Prints the paths of the controller libraries it mapped, one a line, so the caller can check
 # where they came from. The bench's standard error goes to LOG.
 # Usage: probe-bench.sh --log LOG [--until LINE] BENCH LIBRARY...
@@ -31,7 +32,14 @@ fail() {
   exit 1
 }
 running() { [ -r "/proc/$pid/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$pid/status"; }
-mapped() { grep -oE '/[^ ]*(kaleidon|controller)[^ ]*\.so[.0-9]*$' "/proc/$pid/maps" 2>/dev/null | sort -u; }
+# The bench and its children: a controller runs in the bench's controller host unless --in-process.
+family() { echo "$pid"; cat /proc/"$pid"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -v '^$' || true; }
+mapped() {
+  local member
+  for member in $(family); do
+    grep -oE '/[^ ]*(kaleidon|controller)[^ ]*\.so[.0-9]*$' "/proc/$member/maps" 2>/dev/null || true
+  done | sort -u
+}
 ready() {
   local maps library
   maps="$(mapped)"
@@ -49,6 +57,12 @@ until ready "$@"; do
 done
 running || fail "$bench ended before it was ready"
 mapped
+children="$(family | tail -n +2)"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 trap - EXIT
+# No controller host outlives the bench, however the bench ends.
+for child in $children; do
+  for _ in $(seq 50); do [ -e "/proc/$child" ] || break; sleep 0.1; done
+  [ ! -e "/proc/$child" ] || fail "process $child of the bench outlived it"
+done

@@ -5,19 +5,34 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
 
-packages=(g++ cmake ninja-build qt6-base-dev libqt6test6 libgl-dev
-          xvfb xauth fonts-dejavu-core imagemagick desktop-file-utils dpkg-dev python3)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# Every tool the scripts and tests call that a minimal Debian 12 lacks, one package a line, with
+# what calls it. scripts/fresh-root.sh proves this list on a root where nothing else is installed.
+packages=(
+  g++                # the compiler of every build
+  cmake              # configures, builds, tests (ctest) and packages (cpack); test_plugin_metadata
+  ninja-build        # the generator of the presets, check-deb.sh and test_install.sh
+  qt6-base-dev       # Qt Core, Gui and Widgets, with moc
+  libqt6test6        # Qt Test, for the tests
+  libgl-dev          # the OpenGL headers that Qt's Gui package asks for
+  xvfb               # the X server: test.sh, check-deb.sh and fresh-root.sh run under xvfb-run
+  xauth              # xvfb-run needs it, and xvfb only recommends it
+  fonts-dejavu-core  # a font, so that the window's text has its size under Xvfb
+  imagemagick        # import, for screenshots of the window under Xvfb (docs/screenshot.png)
+  desktop-file-utils # desktop-file-validate: test_desktop_entry and check-deb.sh
+  dpkg-dev           # dpkg-architecture (check-deb.sh) and dpkg-shlibdeps (cpack's Depends field)
+  file               # cpack reads the binaries' types with it, for the Depends and shlibs fields
+  xdotool            # fresh-root.sh waits with it for the window that run.sh opens
+  fonts-liberation   # the window's font: Liberation Sans fits every caption
+  libxcb1-dev        # test_window_layout reads the window's position hints from the X server
+  pkgconf            # test_install builds the example with pkg-config alone
+  weston             # test_display_keeps_focus_wayland: a headless Wayland compositor
+  qt6-wayland        # Qt's Wayland platform, for the same test
+  dbus-daemon        # test_solenoid_log_screen_reader: a private session bus (dbus-run-session)
+  at-spi2-core       # the accessibility bus that screen readers listen on, for the same test
+  python3-pyatspi    # the test's listener on that bus
+  python3            # test_check parses kaleidon-check's JUnit report with it
+)
+scripts/install-packages.sh "${packages[@]}"
 
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"

@@ -3,15 +3,21 @@
 #include "DotMatrix.h"
 #include "KeyboardSwitches.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QWindow>
+
+#include <cmath>
 
 namespace {
 
 const QColor solenoidColour(255, 200, 40);
 const QColor switchColour(60, 220, 90);
 const QColor offLampColour(40, 40, 40);
+const QColor backgroundColour(16, 16, 16);
 
 QList<qint32> makeStripSwitches()
 {
@@ -20,6 +26,47 @@ QList<qint32> makeStripSwitches()
     for (qint32 number = 11; switches.size() < stripLamps; ++number)
         switches << number;
     return switches;
+}
+
+Qt::WindowFlags displayFlags(const SimulatorSettings &settings)
+{
+    Qt::WindowFlags flags = settings.titleShown ? Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                                      | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                                                : Qt::Window | Qt::FramelessWindowHint;
+    // With its keys off the display has no use for the keyboard, so it never takes it from the bench.
+    if (!settings.keyboardEnabled)
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    return flags;
+}
+
+bool windowSystemPlacesWindows()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+QStringList matrixLines(const DisplayContent &content)
+{
+    const QString score = QLocale::c().toString(content.machine.score).replace(QLatin1Char(','), QLatin1Char('.'));
+    return {content.gameName.toUpper(), content.paused ? QStringLiteral("- PAUSED -") : content.infoLine,
+            QStringLiteral("SCORE %1").arg(score)};
+}
+
+bool sameText(const DisplayContent &a, const DisplayContent &b)
+{
+    return a.gameName == b.gameName && a.infoLine == b.infoLine && a.paused == b.paused
+           && a.machine.score == b.machine.score;
+}
+
+bool sameLamps(const DisplayContent &a, const DisplayContent &b)
+{
+    return a.machine.activeSolenoids == b.machine.activeSolenoids && a.closedSwitches == b.closedSwitches;
+}
+
+// The pixel ratio of what is painted on: the screen's, or that of an image the window is
+// rendered into.
+qreal paintedPixelRatio(const QPainter &painter)
+{
+    return painter.paintEngine()->paintDevice()->devicePixelRatio();
 }
 
 }  // namespace
@@ -39,57 +86,102 @@ const QList<qint32> &DisplayWindow::stripSwitches()
     return switches;
 }
 
+QString DisplayWindow::compositorPlacesNote()
+{
+    return QStringLiteral("The compositor places this window: the window position settings are kept, "
+                          "but cannot move it on Wayland.");
+}
+
 void DisplayWindow::applySettings(const SimulatorSettings &settings)
 {
     settings_ = settings;
     if (!settings_.keyboardEnabled)
         releaseHeldSwitches();
-    applyDecorations(settings_.titleShown);
+    applyFlags(displayFlags(settings_));
     layout_ = displayLayout(settings_);
     setFixedSize(layout_.size);
-    move(settings_.windowX, settings_.windowY);
+    place();
     update();
 }
 
-void DisplayWindow::applyDecorations(bool titleShown)
+void DisplayWindow::applyFlags(Qt::WindowFlags flags)
 {
-    const Qt::WindowFlags flags = titleShown ? Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
-                                                   | Qt::WindowCloseButtonHint
-                                             : Qt::Window | Qt::FramelessWindowHint;
-    if (windowFlags() == flags)
+    // Qt adds flags of its own to those asked for: compared with windowFlags(), every setting
+    // would look like a change of flags.
+    if (flags == requestedFlags_)
         return;
-    // Changing the flags hides a window; a visible display stays visible.
-    const bool wasVisible = isVisible();
-    setWindowFlags(flags);
-    if (wasVisible)
-        show();
+    requestedFlags_ = flags;
+    QWindow *window = windowHandle();
+    if (!window) {
+        setWindowFlags(flags);
+        return;
+    }
+    // setWindowFlags() would hide the window and show it anew: it flickers, and on Wayland the
+    // compositor places it again and gives it the focus. The native window takes the new flags
+    // as it stands.
+    overrideWindowFlags(flags);
+    window->setFlags(flags);
+}
+
+void DisplayWindow::place()
+{
+    if (!windowSystemPlacesWindows()) {
+        move(settings_.windowX, settings_.windowY);
+        return;
+    }
+    // The values stay in the settings for a desktop that can use them; this one says so, once.
+    if (toolTip().isEmpty()) {
+        setToolTip(compositorPlacesNote());
+        qWarning().noquote() << compositorPlacesNote();
+    }
 }
 
 void DisplayWindow::setContent(const DisplayContent &content)
 {
+    // Called after every tick of the machine: most ticks change nothing that is shown.
+    const bool textChanged = !sameText(content, content_) || dots_.isNull();
+    const bool lampsChanged = !sameLamps(content, content_);
+    if (!textChanged && !lampsChanged)
+        return;
+    if (content.gameName != content_.gameName || windowTitle().isEmpty())
+        setWindowTitle(QStringLiteral("Kaleidon Simulator: %1").arg(content.gameName));
     content_ = content;
-    setWindowTitle(QStringLiteral("Kaleidon Simulator: %1").arg(content_.gameName));
-    const QString score = QLocale::c().toString(content_.machine.score).replace(QLatin1Char(','), QLatin1Char('.'));
-    dots_ = dotMatrixText({content_.gameName.toUpper(),
-                           content_.paused ? QStringLiteral("- PAUSED -") : content_.infoLine,
-                           QStringLiteral("SCORE %1").arg(score)});
-    update();
+    if (textChanged) {
+        dots_ = dotMatrixText(matrixLines(content_));
+        matrix_ = QImage();
+        update(layout_.dots);
+    }
+    if (lampsChanged)
+        update(layout_.strip);
 }
 
 void DisplayWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(16, 16, 16));
+    painter.fillRect(rect(), backgroundColour);
     if (layout_.frameWidth > 0) {
         painter.setPen(QPen(QColor(150, 150, 150), layout_.frameWidth));
         const int half = layout_.frameWidth / 2;
         painter.drawRect(rect().adjusted(half, half, -half - 1, -half - 1));
     }
-    if (dots_.isNull())
-        dots_ = dotMatrixText({});
-    drawDots(painter, dots_, layout_.dots, layout_.dotPitch);
+    drawMatrix(painter);
     if (!layout_.strip.isEmpty())
         drawStrip(painter);
+}
+
+void DisplayWindow::drawMatrix(QPainter &painter)
+{
+    if (dots_.isNull())
+        dots_ = dotMatrixText({});
+    const qreal ratio = paintedPixelRatio(painter);
+    if (matrix_.devicePixelRatio() != ratio || matrix_.width() != dots_.width() * deviceDotPitch(layout_.dotPitch, ratio))
+        matrix_ = renderDots(dots_, layout_.dotPitch, ratio);
+    painter.fillRect(layout_.dots, Qt::black);
+    // Centred in its place on whole device pixels, so that it is copied pixel for pixel, never scaled.
+    const QRectF area(QPointF(layout_.dots.topLeft()) * ratio, QSizeF(layout_.dots.size()) * ratio);
+    const QPointF origin(std::floor(area.left() + (area.width() - matrix_.width()) / 2),
+                         std::floor(area.top() + (area.height() - matrix_.height()) / 2));
+    painter.drawImage(origin / ratio, matrix_);
 }
 
 void DisplayWindow::drawStrip(QPainter &painter) const

@@ -2,8 +2,14 @@
 // display only is wanted) a strip of lamps for the solenoids and the switches.
 //
 // It lives on the window thread and is told everything: applySettings() when a setting
-// changes, setContent() when the machine has something new to show. It never asks the
+// changes, setContent() when the machine may have something new to show. It never asks the
 // emulation thread for anything.
+//
+// A game runs for hours with little on the display changing, so the window does only what a
+// change asks for: it redraws the part whose content changed, sets its title when the game's
+// name changes, and draws the dot matrix from a picture made when its text changes, at the
+// screen's own resolution. A setting is applied to the window as it stands: changing its flags
+// never hides, re-creates or activates it, so that the bench keeps the keyboard focus.
 #pragma once
 
 #include "DisplayLayout.h"
@@ -41,6 +47,9 @@ public:
     void setContent(const DisplayContent &content);
 
     const DisplayLayout &layout() const { return layout_; }
+    // What the window says about its place when the window system places it itself (on
+    // Wayland the compositor does, and the window position settings cannot).
+    static QString compositorPlacesNote();
     // The switches that the strip's second row shows, one lamp each.
     static const QList<qint32> &stripSwitches();
 
@@ -51,7 +60,9 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void applyDecorations(bool titleShown);
+    void applyFlags(Qt::WindowFlags flags);
+    void place();
+    void drawMatrix(QPainter &painter);
     void drawStrip(QPainter &painter) const;
     void releaseHeldSwitches();
 
@@ -59,6 +70,8 @@ private:
     SimulatorSettings settings_;
     DisplayLayout layout_;
     DisplayContent content_;
-    QImage dots_;
+    Qt::WindowFlags requestedFlags_;  // what Qt reports may hold more than was asked for
+    QImage dots_;    // lit and dark dots, one pixel each
+    QImage matrix_;  // dots_ drawn as lamps, at the resolution it was last painted at
     QHash<int, qint32> heldSwitches_;  // key -> the switch it closed, while the key is down
 };

@@ -4,24 +4,28 @@
 #include "DotFont.h"
 
 #include <QPainter>
-#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
 const QColor litColour(255, 140, 20);
 const QColor darkColour(48, 24, 8);
 
-QPixmap dotPixmap(const QColor &colour, int dotPitch)
+// One lamp, pitch device pixels square, on black.
+QImage lampImage(const QColor &colour, int pitch)
 {
-    QPixmap dot(dotPitch, dotPitch);
-    dot.fill(Qt::black);
-    QPainter painter(&dot);
+    QImage lamp(pitch, pitch, QImage::Format_RGB32);
+    lamp.fill(Qt::black);
+    QPainter painter(&lamp);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
-    const qreal inset = dotPitch > 3 ? 0.6 : 0.25;
-    painter.drawEllipse(QRectF(inset, inset, dotPitch - 2 * inset, dotPitch - 2 * inset));
-    return dot;
+    const qreal inset = pitch > 3 ? 0.6 : 0.25;
+    painter.drawEllipse(QRectF(inset, inset, pitch - 2 * inset, pitch - 2 * inset));
+    return lamp;
 }
 
 }  // namespace
@@ -50,14 +54,28 @@ QImage dotMatrixText(const QStringList &lines)
     return dots;
 }
 
-void drawDots(QPainter &painter, const QImage &dots, const QRect &area, int dotPitch)
+int deviceDotPitch(int dotPitch, qreal devicePixelRatio)
 {
-    painter.fillRect(area, Qt::black);
-    const QPixmap lit = dotPixmap(litColour, dotPitch);
-    const QPixmap dark = dotPixmap(darkColour, dotPitch);
+    // The small epsilon keeps 3 x 1.1 (3.3000000000000003) from becoming less than 3.
+    return std::max(1, int(std::floor(dotPitch * devicePixelRatio + 1e-9)));
+}
+
+QImage renderDots(const QImage &dots, int dotPitch, qreal devicePixelRatio)
+{
+    const int pitch = deviceDotPitch(dotPitch, devicePixelRatio);
+    const QImage lit = lampImage(litColour, pitch);
+    const QImage dark = lampImage(darkColour, pitch);
+    QImage picture(dots.width() * pitch, dots.height() * pitch, QImage::Format_RGB32);
+    // Each lamp is copied row by row: 4,096 copies of a few bytes, no painter needed.
+    const qsizetype lampRowBytes = qsizetype(pitch) * 4;
     for (int y = 0; y < dots.height(); ++y) {
         const uchar *row = dots.constScanLine(y);
-        for (int x = 0; x < dots.width(); ++x)
-            painter.drawPixmap(area.left() + x * dotPitch, area.top() + y * dotPitch, row[x] ? lit : dark);
+        for (int x = 0; x < dots.width(); ++x) {
+            const QImage &lamp = row[x] ? lit : dark;
+            for (int line = 0; line < pitch; ++line)
+                std::memcpy(picture.scanLine(y * pitch + line) + x * lampRowBytes, lamp.constScanLine(line), lampRowBytes);
+        }
     }
+    picture.setDevicePixelRatio(devicePixelRatio);
+    return picture;
 }

@@ -106,10 +106,13 @@ void EmulationThread::run(const Game &game, quint32 seed)
             nextTickMs_ += tickMs;
         }
         if (ticked) {
+            const qint64 scoreBefore = view_.score;
             view_ = machine.view();
+            const bool news = !changes.isEmpty() || view_.score != scoreBefore;
             lock.unlock();
             report(changes);
-            events_.viewChanged();
+            if (news)
+                events_.viewChanged();
             lock.lock();
         }
         reportedUpTo_ = now;

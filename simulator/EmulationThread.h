@@ -27,7 +27,10 @@ public:
     {
         std::function<void(qint32 state)> stateChanged;  // 1 when the game runs, 0 when it stopped
         std::function<void(qint32 number, qint32 active)> solenoidChanged;
-        std::function<void()> viewChanged;  // view() has news
+        // The score or a solenoid changed. The mechanism moves on every tick, so its moves are
+        // left for view() to tell: a display woken a hundred times a second would cost a share
+        // of a core while nothing that it shows changes.
+        std::function<void()> viewChanged;
     };
 
     EmulationThread(const Clock &clock, SwitchTable &switches, Events events);

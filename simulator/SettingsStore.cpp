@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <limits>
+
 namespace {
 
 QString userDataDir(const QString &leaf)
@@ -14,24 +16,24 @@ QString userDataDir(const QString &leaf)
 
 // One table of every kept setting, so load and save cannot drift apart.
 template <typename Visit>
-void forEachSetting(SimulatorSettings &s, Visit visit)
+void forEachSetting(Visit visit)
 {
-    visit("paths/roms", s.romPath);
-    visit("paths/nvram", s.nvramPath);
-    visit("paths/samples", s.samplePath);
-    visit("paths/config", s.configPath);
-    visit("paths/images", s.imagePath);
-    visit("machine/buttonNumbering", s.buttonNumbering);
-    visit("machine/mechanicsHandling", s.mechanicsHandling);
-    visit("machine/keyboardEnabled", s.keyboardEnabled);
-    visit("display/titleShown", s.titleShown);
-    visit("display/frameShown", s.frameShown);
-    visit("display/dmdOnly", s.dmdOnly);
-    visit("display/doubleSized", s.doubleSized);
-    visit("display/borderX", s.borderX);
-    visit("display/borderY", s.borderY);
-    visit("display/windowX", s.windowX);
-    visit("display/windowY", s.windowY);
+    visit("paths/roms", &SimulatorSettings::romPath);
+    visit("paths/nvram", &SimulatorSettings::nvramPath);
+    visit("paths/samples", &SimulatorSettings::samplePath);
+    visit("paths/config", &SimulatorSettings::configPath);
+    visit("paths/images", &SimulatorSettings::imagePath);
+    visit("machine/buttonNumbering", &SimulatorSettings::buttonNumbering);
+    visit("machine/mechanicsHandling", &SimulatorSettings::mechanicsHandling);
+    visit("machine/keyboardEnabled", &SimulatorSettings::keyboardEnabled);
+    visit("display/titleShown", &SimulatorSettings::titleShown);
+    visit("display/frameShown", &SimulatorSettings::frameShown);
+    visit("display/dmdOnly", &SimulatorSettings::dmdOnly);
+    visit("display/doubleSized", &SimulatorSettings::doubleSized);
+    visit("display/borderX", &SimulatorSettings::borderX);
+    visit("display/borderY", &SimulatorSettings::borderY);
+    visit("display/windowX", &SimulatorSettings::windowX);
+    visit("display/windowY", &SimulatorSettings::windowY);
 }
 
 // A kept value replaces the default only when it reads as its type (the file may be edited by hand).
@@ -49,12 +51,27 @@ void readInto(const QVariant &kept, bool &value)
         value = false;
 }
 
+// Every number setting takes any 32-bit value the bench may write, and nothing beyond:
+// QVariant::toInt would wrap 99999999999 into 1215752191 and call it a success.
 void readInto(const QVariant &kept, qint32 &value)
 {
     bool ok = false;
-    const int number = kept.toInt(&ok);
-    if (ok)
-        value = number;
+    const qlonglong number = kept.toString().trimmed().toLongLong(&ok);
+    if (ok && number >= std::numeric_limits<qint32>::min() && number <= std::numeric_limits<qint32>::max())
+        value = static_cast<qint32>(number);
+}
+
+QString whyNotKept(QSettings::Status status)
+{
+    switch (status) {
+    case QSettings::NoError:
+        return {};
+    case QSettings::AccessError:
+        return QStringLiteral("the file cannot be written");
+    case QSettings::FormatError:
+        return QStringLiteral("the file is not a settings file, so it was left as it is");
+    }
+    return QStringLiteral("the settings file reports status %1").arg(int(status));
 }
 
 }  // namespace
@@ -85,20 +102,22 @@ SimulatorSettings SettingsStore::load() const
 {
     const QSettings file(filePath_, QSettings::IniFormat);
     SimulatorSettings settings = defaultSettings();
-    forEachSetting(settings, [&file](const char *key, auto &value) {
+    forEachSetting([&file, &settings](const char *key, auto member) {
         const QVariant kept = file.value(QLatin1String(key));
         if (kept.isValid())
-            readInto(kept, value);
+            readInto(kept, settings.*member);
     });
     return settings;
 }
 
-void SettingsStore::save(const SimulatorSettings &settings) const
+QString SettingsStore::saveChanges(const SimulatorSettings &before, const SimulatorSettings &after) const
 {
+    // Only what changed: another simulator may keep its own changes in the same file.
     QSettings file(filePath_, QSettings::IniFormat);
-    SimulatorSettings copy = settings;
-    forEachSetting(copy, [&file](const char *key, const auto &value) {
-        file.setValue(QLatin1String(key), value);
+    forEachSetting([&](const char *key, auto member) {
+        if (before.*member != after.*member)
+            file.setValue(QLatin1String(key), after.*member);
     });
     file.sync();
+    return whyNotKept(file.status());
 }

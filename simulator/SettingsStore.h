@@ -17,7 +17,9 @@ public:
     QString filePath() const { return filePath_; }
     // The kept settings; a setting never kept reads as its default.
     SimulatorSettings load() const;
-    void save(const SimulatorSettings &settings) const;
+    // Writes the settings that differ between before and after, and only those. Returns why they
+    // could not be kept, or nothing when they were.
+    QString saveChanges(const SimulatorSettings &before, const SimulatorSettings &after) const;
 
 private:
     QString filePath_;

@@ -7,6 +7,7 @@
 #include "RomCheck.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -178,11 +179,15 @@ void SimulatedController::replaceSettings(const SimulatorSettings &settings)
 {
     if (settings == settings_)
         return;
-    settings_ = settings;
-    store_.save(settings_);
+    const SimulatorSettings before = std::exchange(settings_, settings);
     emulation_.setMechanicsMode(settings_.mechanicsHandling);
     if (display_)
         display_->applySettings(settings_);
+    if (const QString failure = store_.saveChanges(before, settings_); !failure.isEmpty())
+        throw kaleidon::ControllerError(SettingsNotKept,
+                                        QStringLiteral("The simulator could not keep its settings in %1: %2. "
+                                                       "The change holds until the simulator is closed.")
+                                            .arg(QDir::toNativeSeparators(store_.filePath()), failure));
 }
 
 void SimulatedController::requestDisplayUpdate()

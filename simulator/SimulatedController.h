@@ -41,6 +41,7 @@ enum SimulatorError : qint32 {
     AlreadyRunning = 3,
     DamagedRomSet = 4,
     NoSuchMechanismValue = 5,
+    SettingsNotKept = 6,
 };
 
 class SimulatedController : public kaleidon::Controller
@@ -98,7 +99,8 @@ public:
 
 private:
     const Game &selectedGame() const;
-    // Sets one setting; a change is kept in the settings file and followed at once.
+    // Sets one setting; a change is followed at once and kept in the settings file. Throws
+    // SettingsNotKept when the file cannot keep it: the change then holds for this run only.
     template <typename Value>
     void change(Value SimulatorSettings::*setting, Value value)
     {
@@ -106,6 +108,7 @@ private:
         changed.*setting = value;
         replaceSettings(changed);
     }
+    // Follows the settings at once, then keeps what changed; throws SettingsNotKept as above.
     void replaceSettings(const SimulatorSettings &settings);
     // Safe from any thread: brings the display up to date soon, on the window's thread.
     void requestDisplayUpdate();

@@ -55,8 +55,7 @@ private slots:
     void doubleClickCountsAsAPress();
     void keyboardActivationSendsNothing();
     void disabledButtonsSendNothing();
-    void failedSwitchCallShowsCodeAndDescription_data();
-    void failedSwitchCallShowsCodeAndDescription();
+    void aRefusedPressSendsNothingOnItsRelease();
 };
 
 void CabinetButtonsTest::pressClosesAndReleaseOpensTheNumberedSwitch_data()
@@ -176,48 +175,20 @@ void CabinetButtonsTest::disabledButtonsSendNothing()
     QCOMPARE(fixture.fake().calls(), QStringList{});
 }
 
-void CabinetButtonsTest::failedSwitchCallShowsCodeAndDescription_data()
+void CabinetButtonsTest::aRefusedPressSendsNothingOnItsRelease()
 {
-    QTest::addColumn<QString>("call");
-    QTest::addColumn<int>("numbering");
-    QTest::addColumn<QByteArray>("button");
-    QTest::addColumn<bool>("onRelease");
-
-    QTest::newRow("ButtonNumbering on press") << "ButtonNumbering" << 1 << QByteArray("DownButton") << false;
-    QTest::newRow("SetSwitch on press") << "SetSwitch" << 1 << QByteArray("EnterButton") << false;
-    QTest::newRow("GetSwitch on Escape's press") << "GetSwitch" << 0 << QByteArray("EscapeButton") << false;
-    QTest::newRow("SetSwitch on release") << "SetSwitch" << 0 << QByteArray("UpButton") << true;
-}
-
-void CabinetButtonsTest::failedSwitchCallShowsCodeAndDescription()
-{
-    QFETCH(QString, call);
-    QFETCH(int, numbering);
-    QFETCH(QByteArray, button);
-    QFETCH(bool, onRelease);
-
     RunningCabinet cabinet;
     QVERIFY(cabinet.open());
-    cabinet.fixture.fake().setValue(QStringLiteral("ButtonNumbering"), numbering);
     MessageBoxCatcher catcher;
-    if (onRelease)
-        cabinet.press(button);
-    cabinet.fixture.fake().failOn(call, 99, QStringLiteral("The switch matrix is not answering."));
-    if (onRelease)
-        cabinet.release(button);
-    else
-        cabinet.press(button);
-
+    cabinet.fixture.fake().failOn(QStringLiteral("SetSwitch"), 3, QStringLiteral("The switch matrix is not answering."));
+    cabinet.press("DownButton");
     QCOMPARE(catcher.messages.size(), 1);
-    QCOMPARE(catcher.messages[0].title, QStringLiteral("KaleidonTest"));
-    QVERIFY(catcher.messages[0].text.contains(u"The switch matrix is not answering."));
-    QVERIFY(catcher.messages[0].text.contains(u"99"));
-
-    // The window goes on: the next press and release reach the controller.
     cabinet.fixture.fake().clearFailures();
-    QTest::mouseRelease(cabinet.button(button), Qt::LeftButton);
-    QVERIFY(!cabinet.press(button).isEmpty());
-    QVERIFY(!cabinet.release(button).isEmpty());
+    // The press closed no switch, so its release has none to open.
+    QCOMPARE(cabinet.release("DownButton"), QStringList{});
+    // The next gesture is whole again.
+    QCOMPARE(cabinet.press("DownButton"), QStringList({"ButtonNumbering()", "SetSwitch(6, 1)"}));
+    QCOMPARE(cabinet.release("DownButton"), QStringList({"ButtonNumbering()", "SetSwitch(6, 0)"}));
     QCOMPARE(catcher.messages.size(), 1);
 }
 

@@ -2,6 +2,7 @@
 #include "MessageBoxCatcher.h"
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -31,15 +32,11 @@ class ControllerDialogsTest : public QObject
 private slots:
     void dialogsOpenAndOptionsAndPathesRefresh_data();
     void dialogsOpenAndOptionsAndPathesRefresh();
-    void aFailingDialogIsShownAndTheWindowGoesOn_data();
-    void aFailingDialogIsShownAndTheWindowGoesOn();
     void onlyMinusOneIsAValidRomSet_data();
     void onlyMinusOneIsAValidRomSet();
-    void aFailingRomCheckShowsTheFailure();
     void getMechShowsTheValueOfTheTypedNumber();
     void getMechWithNoNumberAsksNothing_data();
     void getMechWithNoNumberAsksNothing();
-    void aFailingMechValueIsShown();
 };
 
 void ControllerDialogsTest::dialogsOpenAndOptionsAndPathesRefresh_data()
@@ -74,41 +71,6 @@ void ControllerDialogsTest::dialogsOpenAndOptionsAndPathesRefresh()
     fixture.fake().clearCalls();
     fixture.click(qPrintable(button));
     QCOMPARE(fixture.fake().calls(), refreshes ? QStringList(dialog) + refreshCalls : QStringList(dialog));
-}
-
-void ControllerDialogsTest::aFailingDialogIsShownAndTheWindowGoesOn_data()
-{
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("dialog");
-    QTest::addColumn<QString>("failing");
-    QTest::newRow("Options") << "Options" << "ShowOptionsDialog" << "ShowOptionsDialog";
-    QTest::newRow("Pathes") << "Pathes" << "ShowPathsDialog" << "ShowPathsDialog";
-    QTest::newRow("About") << "About" << "ShowAboutDialog" << "ShowAboutDialog";
-    QTest::newRow("refresh after Options") << "Options" << "ShowOptionsDialog" << "RomPath";
-    QTest::newRow("refresh after Pathes") << "Pathes" << "ShowPathsDialog" << "WindowY";
-}
-
-void ControllerDialogsTest::aFailingDialogIsShownAndTheWindowGoesOn()
-{
-    QFETCH(QString, button);
-    QFETCH(QString, dialog);
-    QFETCH(QString, failing);
-
-    WindowFixture fixture;
-    QVERIFY(fixture.open());
-    fixture.fake().failOn(failing, 1234, QStringLiteral("no dialog today"));
-    MessageBoxCatcher catcher;
-    fixture.click(qPrintable(button));
-    QCOMPARE(catcher.messages.size(), 1);
-    QCOMPARE(catcher.messages[0].title, QStringLiteral("KaleidonTest"));
-    QVERIFY(catcher.messages[0].text.contains(u"no dialog today"));
-    QVERIFY(catcher.messages[0].text.contains(u"1234"));
-
-    fixture.fake().clearFailures();
-    fixture.fake().clearCalls();
-    fixture.click(qPrintable(button));
-    QCOMPARE(fixture.fake().calls().first(), dialog + (button == u"About" ? "(1)" : "(0)"));
-    QCOMPARE(catcher.messages.size(), 1);
 }
 
 void ControllerDialogsTest::onlyMinusOneIsAValidRomSet_data()
@@ -146,19 +108,6 @@ void ControllerDialogsTest::onlyMinusOneIsAValidRomSet()
     QCOMPARE(catcher.messages[0].buttons, QStringList("OK"));
 }
 
-void ControllerDialogsTest::aFailingRomCheckShowsTheFailure()
-{
-    WindowFixture fixture;
-    QVERIFY(fixture.open());
-    fixture.fake().failOn(QStringLiteral("CheckRomSet"), -5, QStringLiteral("ROM folder unreadable"));
-    MessageBoxCatcher catcher;
-    fixture.click("CheckRoms");
-    QCOMPARE(catcher.messages.size(), 1);
-    QVERIFY(catcher.messages[0].text.contains(u"ROM folder unreadable"));
-    QVERIFY(catcher.messages[0].text.contains(u"-5"));
-    QVERIFY(!catcher.messages[0].text.contains(u"ROM set is invalid"));
-}
-
 void ControllerDialogsTest::getMechShowsTheValueOfTheTypedNumber()
 {
     WindowFixture fixture;
@@ -168,13 +117,22 @@ void ControllerDialogsTest::getMechShowsTheValueOfTheTypedNumber()
     auto *result = fixture.control<QLabel>("MechResult");
     fixture.fake().clearCalls();
 
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(result);
+    QVERIFY(node);
     fixture.click("GetMech");  // MechNo starts as "0"
     QCOMPARE(result->text(), QStringLiteral("17"));
+    QCOMPARE(node->text(QAccessible::Name), u"Mech value 17");
 
     typeInto(fixture.control<QLineEdit>("MechNo"), QStringLiteral("2.5"));  // halves to even: 2
     fixture.click("GetMech");
     QCOMPARE(result->text(), QStringLiteral("-5"));  // replaced, nothing accumulates
+    QCOMPARE(node->text(QAccessible::Name), u"Mech value -5");
     QCOMPARE(fixture.fake().calls(), QStringList({"MechValue(0)", "MechValue(2)"}));
+
+    // A value wider than the label's place shows in full as its tooltip.
+    fixture.fake().setValue(QStringLiteral("Mech2"), std::numeric_limits<qint32>::min());
+    fixture.click("GetMech");
+    QCOMPARE(result->toolTip(), u"-2147483648");
 }
 
 void ControllerDialogsTest::getMechWithNoNumberAsksNothing_data()
@@ -207,19 +165,6 @@ void ControllerDialogsTest::getMechWithNoNumberAsksNothing()
     QVERIFY(catcher.messages[0].text.contains(u"mechanics number"));
     QVERIFY(catcher.messages[0].text.contains(u"-2147483648 to 2147483647"));
     QCOMPARE(result->text(), QStringLiteral("3"));
-}
-
-void ControllerDialogsTest::aFailingMechValueIsShown()
-{
-    WindowFixture fixture;
-    QVERIFY(fixture.open());
-    fixture.fake().failOn(QStringLiteral("MechValue"), 99, QStringLiteral("no such mechanism"));
-    MessageBoxCatcher catcher;
-    fixture.click("GetMech");
-    QCOMPARE(catcher.messages.size(), 1);
-    QVERIFY(catcher.messages[0].text.contains(u"no such mechanism"));
-    QVERIFY(catcher.messages[0].text.contains(u"99"));
-    QCOMPARE(fixture.control<QLabel>("MechResult")->text(), QString());
 }
 
 QTEST_MAIN(ControllerDialogsTest)

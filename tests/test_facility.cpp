@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
+#include <QPluginLoader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +54,9 @@ private slots:
     void anInProcessFactoryComesBeforeAnyFile();
     void failuresNameTheIdentifier_data();
     void failuresNameTheIdentifier();
+    void aPluginRecordsItsSdkVersion();
+    void pluginCompatibility_data();
+    void pluginCompatibility();
     void theBenchStartsUpOnAPluginFromQtsPluginPath();
 };
 
@@ -92,26 +97,79 @@ void FacilityTest::failuresNameTheIdentifier_data()
 {
     QTest::addColumn<QString>("programId");
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("says");
+    QTest::addColumn<QStringList>("says");
+    const QString otherMajor = pluginRoot + u"/kaleidon-controllers/libkaleidon_other_major_plugin.so"_qs;
+    const QString unversioned = pluginRoot + u"/kaleidon-controllers/libkaleidon_unversioned_plugin.so"_qs;
     QTest::newRow("nobody serves it") << "Kaleidon.Nobody" << int(ControllerFacility::NotRegistered)
-                                      << "No controller plugin serves";
-    QTest::newRow("its plugin does not load") << "Kaleidon.Broken" << int(ControllerFacility::LoadFailed)
-                                              << "kaleidon_symbol_nobody_defines";
+                                      << QStringList{u"No controller plugin serves \"Kaleidon.Nobody\""_qs};
+    QTest::newRow("its plugin does not load")
+        << "Kaleidon.Broken" << int(ControllerFacility::LoadFailed)
+        << QStringList{u"\"Kaleidon.Broken\" could not be loaded"_qs, u"kaleidon_symbol_nobody_defines"_qs};
     QTest::newRow("its plugin makes nothing") << "Kaleidon.Null" << int(ControllerFacility::CreateFailed)
-                                              << "could not be created";
-    QTest::newRow("its plugin fails") << "Kaleidon.Failing" << -5 << "refuses to start";
+                                              << QStringList{u"\"Kaleidon.Null\" could not be created"_qs};
+    QTest::newRow("its plugin fails, in its own words")
+        << "Kaleidon.Failing" << -5 << QStringList{u"The recording controller refuses to start"_qs};
+    // Neither library may be loaded: each ends the process when it is.
+    QTest::newRow("its plugin is of another major version")
+        << "Kaleidon.OtherMajor" << int(ControllerFacility::IncompatibleVersion)
+        << QStringList{otherMajor, u"built for controller SDK 2.x; this bench speaks 1.x"_qs};
+    QTest::newRow("its plugin predates the versions")
+        << "Kaleidon.Unversioned" << int(ControllerFacility::IncompatibleVersion)
+        << QStringList{unversioned, u"org.kaleidon.ControllerFactory/1.0"_qs, u"this bench speaks 1.x"_qs};
 }
 
 void FacilityTest::failuresNameTheIdentifier()
 {
     QFETCH(QString, programId);
     QFETCH(int, code);
-    QFETCH(QString, says);
+    QFETCH(QStringList, says);
     const kaleidon::ControllerError error = failureOf(ControllerFacility(), programId);
     QCOMPARE(error.code(), code);
-    QVERIFY2(error.description().contains(says), qPrintable(error.description()));
-    if (code != -5)  // the plugin's own failure is passed on as the plugin said it
-        QVERIFY2(error.description().contains(programId), qPrintable(error.description()));
+    for (const QString &part : says)
+        QVERIFY2(error.description().contains(part), qPrintable(error.description()));
+}
+
+// A plugin built without the CMake function records the SDK it was built with, by the interface
+// id macro alone.
+void FacilityTest::aPluginRecordsItsSdkVersion()
+{
+    const QJsonObject metaData =
+        QPluginLoader(pluginRoot + u"/kaleidon-controllers/libkaleidon_recording_plugin.so"_qs).metaData();
+    QCOMPARE(metaData.value(u"IID"_qs).toString(), u"org.kaleidon.ControllerFactory/1"_qs);
+    QCOMPARE(metaData.value(u"URI"_qs).toString(), u"1.0.0"_qs);
+}
+
+// The check every way of loading a plugin file passes through, on metadata as a file may carry it.
+void FacilityTest::pluginCompatibility_data()
+{
+    QTest::addColumn<QJsonObject>("metaData");
+    QTest::addColumn<QString>("refusal");  // empty: accepted
+
+    const auto withIid = [](const QString &iid) { return QJsonObject{{u"IID"_qs, iid}}; };
+    QTest::newRow("this major version") << withIid(u"org.kaleidon.ControllerFactory/1"_qs) << QString();
+    QTest::newRow("a later major version") << withIid(u"org.kaleidon.ControllerFactory/2"_qs)
+                                           << u"built for controller SDK 2.x; this bench speaks 1.x."_qs;
+    QTest::newRow("an earlier major version") << withIid(u"org.kaleidon.ControllerFactory/0"_qs)
+                                              << u"built for controller SDK 0.x; this bench speaks 1.x."_qs;
+    QTest::newRow("another plugin interface")
+        << withIid(u"org.example.Codec/1"_qs) << u"(org.example.Codec/1): it is not a controller plugin"_qs;
+    QTest::newRow("no metadata at all") << QJsonObject() << u"it is not a Qt plugin"_qs;
+}
+
+void FacilityTest::pluginCompatibility()
+{
+    QFETCH(QJsonObject, metaData);
+    QFETCH(QString, refusal);
+    const QString file = u"/plugins/libsome-controller.so"_qs;
+    try {
+        ControllerFacility::checkPluginCompatibility(metaData, file);
+        QVERIFY2(refusal.isEmpty(), "accepted");
+    } catch (const kaleidon::ControllerError &error) {
+        QVERIFY2(!refusal.isEmpty(), qPrintable(error.description()));
+        QCOMPARE(error.code(), int(ControllerFacility::IncompatibleVersion));
+        QVERIFY2(error.description().contains(file) && error.description().contains(refusal),
+                 qPrintable(error.description()));
+    }
 }
 
 // The real program, with a controller placed in DIR/kaleidon-controllers and QT_PLUGIN_PATH=DIR.

@@ -2,8 +2,9 @@
 # The installed bench, away from the build tree: installs into a fresh prefix, builds the example
 # controller from its installed copy against that prefix alone, and checks that the installed
 # bench picks the example over its own simulator and drives it through start-up, that the installed
-# kaleidon-check passes the example; then that, without the example, the installed bench runs on its
-# installed simulator.
+# kaleidon-check passes the example; builds it again with pkg-config, moc and the compiler alone and
+# checks the bench drives that one too; then that, without the example, the installed bench runs on
+# its installed simulator.
 # Usage: test_install.sh BUILD_DIR WORK_DIR LIBDIR CONTROLLER_DIR  (the last two relative to the prefix)
 set -euo pipefail
 build="$(realpath "$1")" work="$2" libdir="$3" controller_dir="$4"
@@ -27,7 +28,9 @@ export XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
 unset QT_PLUGIN_PATH
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
-if grep -rlF "$build" "$prefix/$libdir/cmake"; then fail "the installed CMake package names the build tree"; fi
+if grep -rlF "$build" "$prefix/$libdir/cmake" "$prefix/$libdir/pkgconfig"; then
+  fail "the installed CMake package or pkg-config file names the build tree"
+fi
 
 # The example, as a controller author gets it: its installed copy, and the installed SDK.
 example="$work/example"
@@ -59,8 +62,29 @@ done <"$work/example-run.log"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/kaleidon-check" --junit "$work/example-check.xml" \
     "$plugin" >"$work/example-check.log" 2>&1 || { cat "$work/example-check.log"; fail "kaleidon-check failed the example"; }
 
+# The example built without CMake: pkg-config, Qt's moc and the compiler, as a Makefile would.
+pkgbuild="$work/example-pkg-config"
+mkdir -p "$pkgbuild/kaleidon-controllers"
+cp "$prefix/share/doc/kaleidon-test/examples/minimal-controller/"*.{cpp,json} "$pkgbuild/"
+export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
+sdk_version="$(sed -n 's/^#define KALEIDON_CONTROLLER_SDK_VERSION "\(.*\)"$/\1/p' "$prefix/include/kaleidon/ControllerFactory.h")"
+[ "$(pkg-config --modversion kaleidon-controller)" = "$sdk_version" ] ||
+  fail "kaleidon-controller.pc says version $(pkg-config --modversion kaleidon-controller), the SDK $sdk_version"
+moc="$(pkg-config --variable=libexecdir Qt6Core)/moc"
+(
+  cd "$pkgbuild"
+  "$moc" $(pkg-config --cflags-only-I kaleidon-controller) MinimalController.cpp -o MinimalController.moc
+  g++ -std=c++20 -fPIC -shared -Wall -Wextra -Wpedantic -Werror $(pkg-config --cflags kaleidon-controller) \
+      MinimalController.cpp -o kaleidon-controllers/libminimal-controller.so $(pkg-config --libs kaleidon-controller)
+) >"$work/example-pkg-config-build.log" 2>&1 ||
+  { cat "$work/example-pkg-config-build.log"; fail "the example does not build with pkg-config"; }
+QT_PLUGIN_PATH="$pkgbuild" "$probe" \
+    --log "$work/example-pkg-config-run.log" --until WindowY "$prefix/bin/kaleidon-test" \
+    "$pkgbuild/kaleidon-controllers/libminimal-controller.so" "$sdk" >"$work/example-pkg-config-maps.txt"
+all_below "$work/example-pkg-config-maps.txt" "$prefix" "$pkgbuild"
+
 # Without the example, the installed bench runs on its installed simulator.
 "$probe" --log "$work/simulator-run.log" "$prefix/bin/kaleidon-test" \
     "$prefix/$controller_dir/libkaleidon-simulator.so" "$sdk" >"$work/simulator-maps.txt"
 all_below "$work/simulator-maps.txt" "$prefix"
-echo "The installed bench drove the example built against $prefix, kaleidon-check passed it, and the bench ran on its own simulator."
+echo "The installed bench drove the example built against $prefix with CMake and with pkg-config, kaleidon-check passed it, and the bench ran on its own simulator."

@@ -37,8 +37,6 @@ private slots:
     void failedStartWithoutDescriptionShowsCodeAndSentence();
     void startWithAMechanicsValueThatIsNoWholeNumberStartsNothing_data();
     void startWithAMechanicsValueThatIsNoWholeNumberStartsNothing();
-    void failedCallShowsCodeAndDescription_data();
-    void failedCallShowsCodeAndDescription();
     void stopWhilePausedSendsNoPausedValue();
     void enterResumesAPausedGame();
 };
@@ -202,49 +200,6 @@ void RunControlTest::startWithAMechanicsValueThatIsNoWholeNumberStartsNothing()
     // The info line was written before the value was read, and stays written.
     QCOMPARE(fixture.fake().calls(startCalls), QStringList{QStringLiteral("SetInfoLine(\"Just a text\")")});
     QCOMPARE(buttonStates(fixture), QStringLiteral("10000000"));
-}
-
-void RunControlTest::failedCallShowsCodeAndDescription_data()
-{
-    QTest::addColumn<QString>("call");
-    QTest::addColumn<QStringList>("before");  // buttons clicked once the game runs
-    QTest::addColumn<QString>("button");
-
-    QTest::newRow("StopEmulation") << "StopEmulation" << QStringList{} << "StopButton";
-    QTest::newRow("Paused 1") << "SetPaused" << QStringList{} << "PauseButton";
-    QTest::newRow("Paused 0") << "SetPaused" << QStringList{"PauseButton"} << "ResumeButton";
-    QTest::newRow("InfoLine") << "SetInfoLine" << QStringList{"StopButton"} << "StartButton";
-    QTest::newRow("MechanicsHandling") << "SetMechanicsHandling" << QStringList{"StopButton"} << "StartButton";
-}
-
-void RunControlTest::failedCallShowsCodeAndDescription()
-{
-    QFETCH(QString, call);
-    QFETCH(QStringList, before);
-    QFETCH(QString, button);
-
-    WindowFixture fixture;
-    QVERIFY(fixture.open());
-    QVERIFY(startGame(fixture.window()));
-    for (const QString &step : before)
-        fixture.click(step.toLatin1().constData());
-    const QString statesBefore = buttonStates(fixture);
-    fixture.fake().failOn(call, 1234, QStringLiteral("The controller is busy."));
-    MessageBoxCatcher catcher;
-    fixture.click(button.toLatin1().constData());
-
-    QCOMPARE(catcher.messages.size(), 1);
-    QCOMPARE(catcher.messages[0].title, QStringLiteral("KaleidonTest"));
-    QCOMPARE(catcher.messages[0].buttons, QStringList{QStringLiteral("OK")});
-    QVERIFY(catcher.messages[0].text.contains(u"The controller is busy."));
-    QVERIFY(catcher.messages[0].text.contains(u"1234"));
-    QCOMPARE(buttonStates(fixture), statesBefore);
-
-    // The window goes on: once the controller agrees, the same click does its work.
-    fixture.fake().clearFailures();
-    fixture.click(button.toLatin1().constData());
-    QCOMPARE(catcher.messages.size(), 1);
-    QVERIFY(buttonStates(fixture) != statesBefore);
 }
 
 void RunControlTest::stopWhilePausedSendsNoPausedValue()

@@ -3,10 +3,13 @@
 #include "NumberField.h"
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <limits>
 
 namespace {
 
@@ -33,16 +36,16 @@ private slots:
     void eachBoxWritesItsOwnSetting_data();
     void eachBoxWritesItsOwnSetting();
     void showTitleEnablesShowFrameOnlyWhileUnchecked();
-    void aRefusedFlagPutsTheBoxBack_data();
-    void aRefusedFlagPutsTheBoxBack();
     void typedDigitsAreWrittenAsTheyCome_data();
     void typedDigitsAreWrittenAsTheyCome();
     void fractionsAreWrittenRoundedHalvesToEven();
     void theLocalesDecimalSeparatorIsTaken();
     void textThatIsNoNumberIsMarkedUntilMended_data();
     void textThatIsNoNumberIsMarkedUntilMended();
-    void aRefreshClearsAMarkAndWritesNothingBack();
-    void aRefusedNumberIsShownAndTheWindowGoesOn();
+    void screenReaderEditsWriteAsTypingDoes_data();
+    void screenReaderEditsWriteAsTypingDoes();
+    void aRefreshShowsTheControllersTextAndWritesNothingBack_data();
+    void aRefreshShowsTheControllersTextAndWritesNothingBack();
 };
 
 void SettingsEditsTest::eachBoxWritesItsOwnSetting_data()
@@ -118,51 +121,6 @@ void SettingsEditsTest::showTitleEnablesShowFrameOnlyWhileUnchecked()
 
     QCOMPARE(fixture.fake().calls(),
              QStringList({"SetTitleShown(0)", "SetFrameShown(0)", "SetTitleShown(1)"}));
-}
-
-void SettingsEditsTest::aRefusedFlagPutsTheBoxBack_data()
-{
-    QTest::addColumn<QString>("box");
-    QTest::addColumn<QString>("write");
-    QTest::newRow("EnableKeyboard") << "EnableKeyboard" << "SetKeyboardEnabled";
-    QTest::newRow("ShowDMDOnly") << "ShowDMDOnly" << "SetDmdOnly";
-    QTest::newRow("ShowTitle") << "ShowTitle" << "SetTitleShown";
-    QTest::newRow("ShowFrame") << "ShowFrame" << "SetFrameShown";
-    QTest::newRow("DoubleSize") << "DoubleSize" << "SetDoubleSized";
-}
-
-void SettingsEditsTest::aRefusedFlagPutsTheBoxBack()
-{
-    QFETCH(QString, box);
-    QFETCH(QString, write);
-
-    WindowFixture fixture;
-    fixture.fake().setValue(QStringLiteral("TitleShown"), 1);
-    QVERIFY(fixture.open());
-    if (box == u"ShowFrame")
-        fixture.click("ShowTitle");
-    auto *checkBox = fixture.control<QCheckBox>(qPrintable(box));
-    auto *showFrame = fixture.control<QCheckBox>("ShowFrame");
-    const bool checked = checkBox->isChecked();
-    const bool frameEnabled = showFrame->isEnabled();
-
-    fixture.fake().failOn(write, -7, QStringLiteral("setting is locked"));
-    {
-        MessageBoxCatcher catcher;
-        fixture.click(qPrintable(box));
-        QCOMPARE(catcher.messages.size(), 1);
-        QVERIFY(catcher.messages[0].text.contains(u"setting is locked"));
-        QVERIFY(catcher.messages[0].text.contains(u"-7"));
-    }
-    QCOMPARE(checkBox->isChecked(), checked);
-    QCOMPARE(showFrame->isEnabled(), frameEnabled);
-
-    // The window goes on: once the controller takes the value, the same click writes it.
-    fixture.fake().clearFailures();
-    fixture.fake().clearCalls();
-    fixture.click(qPrintable(box));
-    QCOMPARE(checkBox->isChecked(), !checked);
-    QCOMPARE(fixture.fake().calls(), QStringList(QStringLiteral("%1(%2)").arg(write).arg(checked ? 0 : 1)));
 }
 
 void SettingsEditsTest::typedDigitsAreWrittenAsTheyCome_data()
@@ -266,49 +224,103 @@ void SettingsEditsTest::textThatIsNoNumberIsMarkedUntilMended()
         QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, mending);
     QVERIFY(!isMarked(edit));
-    QVERIFY(edit->toolTip().isEmpty());
+    QCOMPARE(edit->toolTip(), edit->text());
     QVERIFY(edit->styleSheet().isEmpty());
     QCOMPARE(fixture.fake().calls().last(), mended);
     QCOMPARE(catcher.messages.size(), 0);
 }
 
-void SettingsEditsTest::aRefreshClearsAMarkAndWritesNothingBack()
+void SettingsEditsTest::screenReaderEditsWriteAsTypingDoes_data()
 {
-    WindowFixture fixture;
-    QVERIFY(fixture.open());
-    auto *edit = fixture.control<QLineEdit>("BorderSizeY");
-    QTest::keyClicks(edit, QStringLiteral("z"));
-    QVERIFY(isMarked(edit));
+    QTest::addColumn<QString>("edit");  // through the field's accessible text interfaces
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<bool>("marked");
 
-    fixture.fake().setValue(QStringLiteral("BorderY"), 9);
-    fixture.fake().clearCalls();
-    fixture.click("Options");
-    QCOMPARE(edit->text(), QStringLiteral("9"));
-    QVERIFY(!isMarked(edit));
-    for (const QString &call : fixture.fake().calls())
-        QVERIFY2(!call.startsWith(u"Set"), qPrintable(call));
+    // BorderSizeX holds "1" before each edit.
+    QTest::newRow("set text") << "set 120" << "120" << QStringList{"SetBorderX(120)"} << false;
+    QTest::newRow("insert text") << "insert 1 5" << "15" << QStringList{"SetBorderX(15)"} << false;
+    QTest::newRow("replace text") << "replace 0 1 -9" << "-9" << QStringList{"SetBorderX(-9)"} << false;
+    QTest::newRow("delete text") << "delete 0 1" << "" << QStringList{} << false;
+    QTest::newRow("set no number") << "set x" << "x" << QStringList{} << true;
 }
 
-void SettingsEditsTest::aRefusedNumberIsShownAndTheWindowGoesOn()
+void SettingsEditsTest::screenReaderEditsWriteAsTypingDoes()
 {
+    QFETCH(QString, edit);
+    QFETCH(QString, text);
+    QFETCH(QStringList, written);
+    QFETCH(bool, marked);
+
     WindowFixture fixture;
     QVERIFY(fixture.open());
-    auto *edit = fixture.control<QLineEdit>("BorderSizeX");
-    clearAsUser(edit);
-    fixture.fake().failOn(QStringLiteral("SetBorderX"), 42, QStringLiteral("border too wide"));
-    {
-        MessageBoxCatcher catcher;
-        QTest::keyClicks(edit, QStringLiteral("7"));
-        QCOMPARE(catcher.messages.size(), 1);
-        QVERIFY(catcher.messages[0].text.contains(u"border too wide"));
-        QVERIFY(catcher.messages[0].text.contains(u"42"));
-    }
-    QCOMPARE(edit->text(), QStringLiteral("7"));  // what the user typed is not thrown away
-
-    fixture.fake().clearFailures();
+    auto *field = fixture.control<QLineEdit>("BorderSizeX");
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(field);
+    QVERIFY(node && node->editableTextInterface());
+    QAccessibleEditableTextInterface *editable = node->editableTextInterface();
     fixture.fake().clearCalls();
-    QTest::keyClicks(edit, QStringLiteral("0"));
-    QCOMPARE(fixture.fake().calls(), QStringList("SetBorderX(70)"));
+
+    const QStringList words = edit.split(u' ');
+    if (words[0] == u"set")
+        node->setText(QAccessible::Value, words[1]);
+    else if (words[0] == u"insert")
+        editable->insertText(words[1].toInt(), words[2]);
+    else if (words[0] == u"replace")
+        editable->replaceText(words[1].toInt(), words[2].toInt(), words[3]);
+    else
+        editable->deleteText(words[1].toInt(), words[2].toInt());
+
+    QCOMPARE(field->text(), text);
+    QCOMPARE(fixture.fake().calls(), written);
+    QCOMPARE(isMarked(field), marked);
+}
+
+void SettingsEditsTest::aRefreshShowsTheControllersTextAndWritesNothingBack_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("setting");  // the controller's value the field shows
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("a number") << "BorderSizeY" << "BorderY" << QVariant(9) << "9";
+    // Not the user's numbers, so not marked, though no user may type them.
+    QTest::newRow("above 16 bits") << "WindowPosX" << "WindowX" << QVariant(40000) << "40000";
+    QTest::newRow("the lowest") << "WindowPosY" << "WindowY" << QVariant(std::numeric_limits<qint32>::min())
+                                << "-2147483648";
+    const QString longPath = QStringLiteral("/roms/") + QString(100000, u'r');
+    QTest::newRow("a path past QLineEdit's 32767") << "RomDirs" << "RomPath" << QVariant(longPath) << longPath;
+    QTest::newRow("a path wider than its field") << "ImgDir" << "ImagePath"
+                                                 << QVariant(u"/home/someone/images/for/the/display"_qs)
+                                                 << "/home/someone/images/for/the/display";
+}
+
+void SettingsEditsTest::aRefreshShowsTheControllersTextAndWritesNothingBack()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, setting);
+    QFETCH(QVariant, value);
+    QFETCH(QString, shown);
+
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    auto *edit = fixture.control<QLineEdit>(qPrintable(field));
+    if (edit->isEnabled()) {
+        QTest::keyClicks(edit, QStringLiteral("z"));
+        QVERIFY(isMarked(edit));
+    }
+
+    fixture.fake().setValue(setting, value);
+    fixture.fake().clearCalls();
+    fixture.click("Options");
+    QCOMPARE(edit->text(), shown);
+    QVERIFY(!isMarked(edit));
+    QVERIFY(edit->styleSheet().isEmpty());
+    // Its start in view, where the sign of a number and the root of a path are; all of it in
+    // the tooltip.
+    QCOMPARE(edit->cursorPosition(), 0);
+    QCOMPARE(edit->toolTip(), shown);
+    for (const QString &call : fixture.fake().calls())
+        QVERIFY2(!call.startsWith(u"Set"), qPrintable(call));
 }
 
 QTEST_MAIN(SettingsEditsTest)

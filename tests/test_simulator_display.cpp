@@ -1,9 +1,89 @@
 // The simulator's display window under a real X server: its place, size and decorations follow
-// the settings live, it comes and goes with the run, and its keys close the cabinet switches.
+// the settings live on the window it has, it draws only what changed, its dots are even at every
+// scale, it comes and goes with the run, and its keys close the cabinet switches.
 #include "DisplayWindow.h"
 #include "SimulatorFixture.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPaintEvent>
 #include <QTest>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// Records what a widget goes through: its paints (the area each repaints), shows and title changes.
+class WidgetEvents : public QObject
+{
+public:
+    explicit WidgetEvents(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRect> paints;
+    int shows = 0;
+    int titleChanges = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            paints << static_cast<QPaintEvent *>(event)->rect();
+        else if (event->type() == QEvent::Show)
+            ++shows;
+        else if (event->type() == QEvent::WindowTitleChange)
+            ++titleChanges;
+        return false;
+    }
+};
+
+// The smallest rectangle holding every pixel of area that is not black: the lamps of the matrix.
+QRect lampBounds(const QImage &image, const QRect &area)
+{
+    QRect bounds;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixel(x, y) != qRgb(0, 0, 0))
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+// Whether the pixels of area repeat after step pixels along (dx, dy).
+bool repeats(const QImage &image, const QRect &area, int step, bool across)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QPoint next = across ? QPoint(x + step, y) : QPoint(x, y + step);
+            if (image.rect().contains(next) && image.pixel(x, y) != image.pixel(next))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether area is made of blocks of factor x factor equal pixels, as a picture blown up to a
+// larger scale is.
+bool blownUp(const QImage &image, const QRect &area, int factor)
+{
+    for (int offset = 0; offset < factor * factor; ++offset) {
+        const int ox = offset % factor, oy = offset / factor;
+        bool blocks = true;
+        for (int y = area.top() + oy; blocks && y + factor <= area.bottom(); y += factor) {
+            for (int x = area.left() + ox; blocks && x + factor <= area.right(); x += factor) {
+                for (int i = 0; blocks && i < factor * factor; ++i)
+                    blocks = image.pixel(x + i % factor, y + i / factor) == image.pixel(x, y);
+            }
+        }
+        if (blocks)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 class SimulatorDisplayTest : public QObject
 {
@@ -15,6 +95,11 @@ private slots:
 
     void followsTheSettingsLive_data();
     void followsTheSettingsLive();
+    void settingsApplyOnTheWindowAsItStands_data();
+    void settingsApplyOnTheWindowAsItStands();
+    void drawsOnlyWhatChanged();
+    void dotsAreWholeAndEvenAtEveryScale_data();
+    void dotsAreWholeAndEvenAtEveryScale();
     void comesAndGoesWithTheRun();
     void closingItLeavesTheGameRunning();
     void keysCloseTheCabinetSwitches_data();
@@ -89,6 +174,124 @@ void SimulatorDisplayTest::followsTheSettingsLive()
     QCOMPARE(display->windowHandle()->geometry().size(), size);
 }
 
+void SimulatorDisplayTest::settingsApplyOnTheWindowAsItStands_data()
+{
+    using Change = std::function<void(SimulatedController &)>;
+    QTest::addColumn<Change>("change");
+
+    QTest::newRow("border X") << Change([](SimulatedController &sim) { sim.SetBorderX(12); });
+    QTest::newRow("border Y") << Change([](SimulatedController &sim) { sim.SetBorderY(0); });
+    QTest::newRow("window X") << Change([](SimulatedController &sim) { sim.SetWindowX(100); });
+    QTest::newRow("window Y") << Change([](SimulatedController &sim) { sim.SetWindowY(7); });
+    QTest::newRow("display only") << Change([](SimulatedController &sim) { sim.SetDmdOnly(1); });
+    QTest::newRow("double size") << Change([](SimulatedController &sim) { sim.SetDoubleSized(1); });
+    QTest::newRow("frame") << Change([](SimulatedController &sim) { sim.SetFrameShown(0); });
+    QTest::newRow("title off") << Change([](SimulatedController &sim) { sim.SetTitleShown(0); });
+    QTest::newRow("title off and on") << Change([](SimulatedController &sim) {
+        sim.SetTitleShown(0);
+        sim.SetTitleShown(1);
+    });
+    QTest::newRow("keyboard on") << Change([](SimulatedController &sim) { sim.SetKeyboardEnabled(1); });
+}
+
+void SimulatorDisplayTest::settingsApplyOnTheWindowAsItStands()
+{
+    using Change = std::function<void(SimulatedController &)>;
+    QFETCH(Change, change);
+
+    DisplayWindow *display = startShown();
+    QVERIFY(display);
+    // The bench, where the user types: it has the keyboard and must keep it.
+    QLineEdit bench;
+    bench.show();
+    bench.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&bench));
+    const WidgetEvents events(display);
+    const WId nativeWindow = display->winId();
+
+    change(sim());
+    QCoreApplication::processEvents();
+
+    QVERIFY(display->isVisible());
+    QCOMPARE(events.shows, 0);
+    QCOMPARE(display->winId(), nativeWindow);
+    QCOMPARE(QApplication::activeWindow(), &bench);
+    QVERIFY(!display->isActiveWindow());
+}
+
+void SimulatorDisplayTest::drawsOnlyWhatChanged()
+{
+    DisplayWindow *display = startShown();
+    QVERIFY(display);
+    QCoreApplication::processEvents();
+    const WidgetEvents events(display);
+
+    // Comet Run's attract pattern lit flasher 17 at the start and moves on every 150 ms; the
+    // wheel turns on every tick, which the display does not show.
+    for (int tick = 1; tick < 15; ++tick) {
+        sim().advanceTime(10);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(events.paints, QList<QRect>());
+
+    sim().advanceTime(10);  // 17 goes dark, 18 lights: only the lamps change
+    QTRY_VERIFY(!events.paints.isEmpty());
+    for (const QRect &painted : events.paints)
+        QVERIFY2(display->layout().strip.contains(painted), qPrintable(QStringLiteral("painted beyond the lamps")));
+
+    // Down closes switch 6, which fires coil 2 and scores: now the dots change as well.
+    sim().SetSwitch(6, 1);
+    sim().advanceTime(10);
+    QTRY_VERIFY(std::any_of(events.paints.cbegin(), events.paints.cend(),
+                            [&](const QRect &painted) { return painted.intersects(display->layout().dots); }));
+    QCOMPARE(events.titleChanges, 0);
+}
+
+void SimulatorDisplayTest::dotsAreWholeAndEvenAtEveryScale_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("doubleSized");
+    QTest::addColumn<int>("devicePitch");  // device pixels from one dot to the next
+
+    QTest::newRow("1x") << 1.0 << false << 3;
+    QTest::newRow("1.25x") << 1.25 << false << 3;
+    QTest::newRow("1.5x") << 1.5 << false << 4;
+    QTest::newRow("2x") << 2.0 << false << 6;
+    QTest::newRow("1.5x, double size") << 1.5 << true << 9;
+    QTest::newRow("2x, double size") << 2.0 << true << 12;
+}
+
+void SimulatorDisplayTest::dotsAreWholeAndEvenAtEveryScale()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(bool, doubleSized);
+    QFETCH(int, devicePitch);
+
+    DisplayWindow *display = startShown();
+    QVERIFY(display);
+    sim().SetDoubleSized(doubleSized);
+    QCoreApplication::processEvents();
+    QImage image(display->size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    display->render(&image);
+
+    // The device pixels wholly inside the matrix's place.
+    const QRectF place(QPointF(display->layout().dots.topLeft()) * ratio, QSizeF(display->layout().dots.size()) * ratio);
+    const QRect area(QPoint(int(std::ceil(place.left())), int(std::ceil(place.top()))),
+                     QPoint(int(std::floor(place.right())) - 1, int(std::floor(place.bottom())) - 1));
+    const QRect lamps = lampBounds(image, area);
+    // 128 x 32 lamps a whole number of device pixels apart, within their place.
+    QVERIFY2(lamps.width() > 127 * devicePitch && lamps.width() <= 128 * devicePitch, qPrintable(QString::number(lamps.width())));
+    QVERIFY2(lamps.height() > 31 * devicePitch && lamps.height() <= 32 * devicePitch, qPrintable(QString::number(lamps.height())));
+    // The top row of lamps and the left-most columns are dark whatever the text: there every
+    // lamp must look exactly like the next.
+    QVERIFY(repeats(image, QRect(lamps.left(), lamps.top(), lamps.width() - devicePitch, devicePitch), devicePitch, true));
+    QVERIFY(repeats(image, QRect(lamps.left(), lamps.top(), devicePitch * 20, lamps.height() - devicePitch), devicePitch, false));
+    // Drawn at the device's resolution, not enlarged from one pixel per logical pixel.
+    if (ratio == 2.0)
+        QVERIFY(!blownUp(image, lamps, 2));
+}
+
 void SimulatorDisplayTest::comesAndGoesWithTheRun()
 {
     DisplayWindow *display = startShown();
@@ -144,7 +347,8 @@ void SimulatorDisplayTest::keysCloseTheCabinetSwitches()
     kept.buttonNumbering = buttonNumbering;
     kept.keyboardEnabled = keyboardEnabled;
     fixture_->destroy();
-    SettingsStore(fixture_->settingsFile()).save(kept);
+    const SettingsStore store(fixture_->settingsFile());
+    QCOMPARE(store.saveChanges(store.load(), kept), QString());
     fixture_->create();
     DisplayWindow *display = startShown();
     QVERIFY(display);

@@ -12,6 +12,9 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -57,6 +60,11 @@ private slots:
     void firstRunHasTheDefaults();
     void settingsAreKeptAcrossInstances();
     void unreadableKeptValuesFallBackToDefaults();
+    void numbersBeyondTheirRangeAreRefused_data();
+    void numbersBeyondTheirRangeAreRefused();
+    void twoSimulatorsOnOneFileKeepEachOthersChanges();
+    void aFileThatCannotBeWrittenIsReported_data();
+    void aFileThatCannotBeWrittenIsReported();
     void optionsDialogChangesFlagsAndNumbers();
     void optionsDialogCancelChangesNothing();
     void pathsDialogChangesDirectories();
@@ -125,6 +133,85 @@ void SimulatorSettingsTest::unreadableKeptValuesFallBackToDefaults()
     QCOMPARE(sim.BorderX(), defaultSettings().borderX);
     QCOMPARE(sim.TitleShown(), 1);
     QCOMPARE(sim.BorderY(), 9);
+}
+
+void SimulatorSettingsTest::numbersBeyondTheirRangeAreRefused_data()
+{
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<int>("read");  // the setting as the simulator reads it
+    const int byDefault = defaultSettings().borderY;
+    QTest::newRow("far beyond 32 bits") << "99999999999" << byDefault;  // once read as 1215752191
+    QTest::newRow("far below 32 bits") << "-99999999999" << byDefault;
+    QTest::newRow("one past the largest") << "2147483648" << byDefault;
+    QTest::newRow("one before the smallest") << "-2147483649" << byDefault;
+    QTest::newRow("beyond 64 bits") << "99999999999999999999999" << byDefault;
+    QTest::newRow("the largest") << "2147483647" << 2147483647;
+    QTest::newRow("the smallest") << "-2147483648" << int(-2147483648LL);
+    QTest::newRow("spaces around") << " 42 " << 42;
+}
+
+void SimulatorSettingsTest::numbersBeyondTheirRangeAreRefused()
+{
+    QFETCH(QString, kept);
+    QFETCH(int, read);
+    fixture_->destroy();
+    {
+        QSettings file(fixture_->settingsFile(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("display/borderY"), kept);
+    }
+    QCOMPARE(fixture_->create().BorderY(), read);
+}
+
+// Two benches on one settings file: each writes only what its user changed, so neither
+// undoes the other's change with the value it read at start.
+void SimulatorSettingsTest::twoSimulatorsOnOneFileKeepEachOthersChanges()
+{
+    SimulatedController other(SimulatorOptions{true, 7u, fixture_->settingsFile()});
+    sim().SetBorderX(11);
+    other.SetDoubleSized(1);
+    sim().SetWindowY(321);
+    other.SetTitleShown(0);
+
+    const SimulatorSettings kept = SettingsStore(fixture_->settingsFile()).load();
+    QCOMPARE(kept.borderX, 11);
+    QCOMPARE(kept.doubleSized, true);
+    QCOMPARE(kept.windowY, 321);
+    QCOMPARE(kept.titleShown, false);
+}
+
+void SimulatorSettingsTest::aFileThatCannotBeWrittenIsReported_data()
+{
+    // Made unwritable by its place, not by permissions: the tests may run as root.
+    QTest::addColumn<QString>("blocker");  // a regular file made where the path needs a folder
+    QTest::addColumn<QString>("file");     // the settings file, below the test's folder
+    QTest::newRow("its folder is a regular file") << "config" << "config/settings.ini";
+    QTest::newRow("the file is a folder") << "" << "settings-folder.ini/";
+}
+
+void SimulatorSettingsTest::aFileThatCannotBeWrittenIsReported()
+{
+    QFETCH(QString, blocker);
+    QFETCH(QString, file);
+    QTemporaryDir folder;
+    if (!blocker.isEmpty()) {
+        QFile regular(folder.filePath(blocker));
+        QVERIFY(regular.open(QIODevice::WriteOnly));
+    }
+    QString path = folder.filePath(file);
+    if (path.endsWith(u'/')) {
+        path.chop(1);
+        QVERIFY(QDir().mkpath(path));
+    }
+    SimulatedController unkept(SimulatorOptions{true, 7u, path});
+    try {
+        unkept.SetBorderX(11);
+        QFAIL("a change the file could not keep was reported as kept");
+    } catch (const kaleidon::ControllerError &error) {
+        QCOMPARE(error.code(), qint32(SettingsNotKept));
+        QVERIFY2(error.description().contains(path), qPrintable(error.description()));
+        QVERIFY2(error.description().contains(u"cannot be written"_qs), qPrintable(error.description()));
+    }
+    QCOMPARE(unkept.BorderX(), 11);  // it holds for this run
 }
 
 void SimulatorSettingsTest::optionsDialogChangesFlagsAndNumbers()

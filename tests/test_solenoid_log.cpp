@@ -1,6 +1,8 @@
 // The solenoid log: one line per event, in order, the newest in view and none selected, and a
 // list box that stays a list box (keys, mouse, screen reader) however long it grows.
 #include "GameRun.h"
+#include "SolenoidListView.h"
+#include "SolenoidLogModel.h"
 #include "WindowFixture.h"
 
 #include <QAccessible>
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
@@ -27,6 +30,37 @@ bool inView(const QListView *list, int row)
 {
     return list->viewport()->rect().contains(list->visualRect(list->model()->index(row, 0)));
 }
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A list of every row an int can count, each row's text made from its number: the log at its
+// bound, without the memory it would take.
+class EveryRowModel : public QAbstractListModel
+{
+public:
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : std::numeric_limits<int>::max();
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("Row %1").arg(index.row())) : QVariant();
+    }
+};
 
 // Raises count events from a thread of its own, as a controller's emulation thread does,
 // while the window's thread goes on taking them.
@@ -79,9 +113,14 @@ private slots:
     void eventBecomesItsLine();
     void burstFromAnotherThreadKeepsItsOrder();
     void newestLineInViewAndNoneSelectedAfterEveryEvent();
+    void linesOfManyTurnsBeforeAFrameMakeOnePaint();
     void stateChangeChangesNothing();
+    void fullLogSaysSoInItsLastLine_data();
+    void fullLogSaysSoInItsLastLine();
+    void fullLogCountsOnAndStopsGrowing();
     void windowGoesWhileTheControllerStillEmits();
     void longLogScrollsByKeyboardAndMouse();
+    void logAtItsBoundScrollsToEitherEnd();
     void screenReaderReadsTheLines();
 
 private:
@@ -161,19 +200,117 @@ void SolenoidLogTest::newestLineInViewAndNoneSelectedAfterEveryEvent()
         QVERIFY2(inView(list(), i), qPrintable(QStringLiteral("line %1 is out of view").arg(i)));
         QVERIFY(!list()->selectionModel()->hasSelection());
     }
+    // Past the time for a double click, the log stays at its newest line, not at the one clicked.
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    QVERIFY(inView(list(), 39));
+}
+
+void SolenoidLogTest::linesOfManyTurnsBeforeAFrameMakeOnePaint()
+{
+    QListView *log = list();
+    QSignalSpy insertions(log->model(), &QAbstractItemModel::rowsInserted);
+    QTest::qWait(50);  // the window's first paints are done
+    PaintCounter counter(log->viewport());
+
+    // Fifty slices, each handled in a turn of its own, all before the next frame: handling
+    // posted events alone lets no timer run, so no frame passes however slow the machine.
+    constexpr int batches = 50;
+    constexpr int perBatch = 10;
+    for (int batch = 0; batch < batches; ++batch) {
+        for (int i = 0; i < perBatch; ++i)
+            fixture_->fake().emitSolenoid(batch * perBatch + i, 1);
+        QCoreApplication::sendPostedEvents();
+    }
+    QTRY_COMPARE(lines(), batches * perBatch);
+    QTest::qWait(50);  // frames come and go with nothing new
+    QCOMPARE(insertions.size(), 1);
+    QCOMPARE(counter.paints, 1);
+    QVERIFY(inView(log, lines() - 1));
+    QVERIFY(!log->selectionModel()->hasSelection());
 }
 
 void SolenoidLogTest::stateChangeChangesNothing()
 {
     QVERIFY(startGame(fixture_->window()));
+    for (int i = 0; i < 30; ++i)
+        fixture_->fake().emitSolenoid(i, 1);
+    QTRY_COMPARE(lines(), 30);
+    // The user scrolls up in the quiet log and picks a line there.
+    QListView *log = list();
+    log->scrollToTop();
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, log->visualRect(log->model()->index(1, 0)).center());
     const QStringList callsBefore = fixture_->fake().calls();
+
     for (qint32 state : {0, 1, 2, -1})
         fixture_->fake().emitStateChange(state);
-    QTest::qWait(20);
-    QCOMPARE(lines(), 0);
+    QTest::qWait(50);  // a few frames pass
+    QCOMPARE(lines(), 30);
+    QCOMPARE(log->verticalScrollBar()->value(), 0);
+    QCOMPARE(log->selectionModel()->selectedIndexes(), QModelIndexList{log->model()->index(1, 0)});
     QVERIFY(fixture_->control<QPushButton>("StopButton")->isEnabled());
     QVERIFY(!fixture_->control<QPushButton>("StartButton")->isEnabled());
     QCOMPARE(fixture_->fake().calls(), callsBefore);
+}
+
+void SolenoidLogTest::fullLogSaysSoInItsLastLine_data()
+{
+    QTest::addColumn<int>("events");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("lastLine");
+
+    // A log of four rows: three lines, and the row that says the log is full.
+    QTest::newRow("room to spare") << 2 << 2 << "Solenoid 1 is on";
+    QTest::newRow("full of lines") << 3 << 3 << "Solenoid 2 is on";
+    QTest::newRow("one event too many") << 4 << 4 << "Log full: 1 more event not shown";
+    QTest::newRow("many too many") << 1000 << 4 << "Log full: 997 more events not shown";
+}
+
+void SolenoidLogTest::fullLogSaysSoInItsLastLine()
+{
+    QFETCH(int, events);
+    QFETCH(int, rows);
+    QFETCH(QString, lastLine);
+
+    SolenoidLogModel log(nullptr, 4);
+    for (int i = 0; i < events; ++i)
+        log.append(i, true);
+    QVERIFY(log.publish());
+    QCOMPARE(log.rowCount(), rows);
+    QCOMPARE(log.index(rows - 1).data().toString(), lastLine);
+    QCOMPARE(log.index(rows - 1).data(Qt::AccessibleTextRole).toString(), lastLine);
+}
+
+void SolenoidLogTest::fullLogCountsOnAndStopsGrowing()
+{
+    // More rows than one chunk of storage holds, so that a second, shorter chunk is needed.
+    constexpr int rows = 100000;
+    SolenoidLogModel log(nullptr, rows);
+    for (int i = 0; i < rows; ++i)
+        log.append(i, i % 2);
+    QVERIFY(log.publish());
+    const std::size_t fullBytes = log.storageBytes();
+    QCOMPARE(log.index(rows - 1).data().toString(), QStringLiteral("Log full: 1 more event not shown"));
+
+    // The log goes on counting, in place: no row is added, the count row changes.
+    QSignalSpy changes(&log, &QAbstractItemModel::dataChanged);
+    QSignalSpy insertions(&log, &QAbstractItemModel::rowsInserted);
+    for (int i = 0; i < 1000000; ++i)
+        log.append(i, true);
+    QVERIFY(log.publish());
+    QCOMPARE(log.rowCount(), rows);
+    QCOMPARE(log.index(rows - 1).data().toString(), QStringLiteral("Log full: 1000001 more events not shown"));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes[0][0].value<QModelIndex>().row(), rows - 1);
+    QCOMPARE(insertions.size(), 0);
+    QCOMPARE(log.storageBytes(), fullBytes);
+    QVERIFY(fullBytes < std::size_t(rows) * 9);  // the second chunk no longer than the log needs
+    // The lines before the count are the first events, in order.
+    QCOMPARE(log.index(rows - 2).data().toString(), QStringLiteral("Solenoid 99998 is off"));
+    QCOMPARE(log.index(0).data().toString(), QStringLiteral("Solenoid 0 is off"));
+
+    // Nothing new: the log is as it was.
+    QVERIFY(!log.publish());
+    QCOMPARE(changes.size(), 1);
 }
 
 void SolenoidLogTest::windowGoesWhileTheControllerStillEmits()
@@ -238,6 +375,35 @@ void SolenoidLogTest::longLogScrollsByKeyboardAndMouse()
     QCOMPARE(log->currentIndex().row(), top + 2);
     QVERIFY(log->selectionModel()->isSelected(log->model()->index(top + 2, 0)));
     QCOMPARE(log->indexAt(third.center()).data().toString(), lineOf(log, top + 2));
+}
+
+void SolenoidLogTest::logAtItsBoundScrollsToEitherEnd()
+{
+    EveryRowModel rows;
+    SolenoidListView log;
+    log.setModel(&rows);
+    log.resize(200, 100);
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    constexpr int last = std::numeric_limits<int>::max() - 1;
+
+    QTest::keyClick(&log, Qt::Key_End);
+    QCOMPARE(log.currentIndex().row(), last);
+    QVERIFY(inView(&log, last));
+    QCOMPARE(log.indexAt(log.visualRect(rows.index(last)).center()).row(), last);
+    QTest::keyClick(&log, Qt::Key_PageUp);
+    QVERIFY(log.currentIndex().row() < last);
+    QVERIFY(inView(&log, log.currentIndex().row()));
+    QTest::keyClick(&log, Qt::Key_PageDown);
+    QTest::keyClick(&log, Qt::Key_PageDown);
+    QCOMPARE(log.currentIndex().row(), last);
+    log.grab();  // paints the last rows
+
+    QTest::keyClick(&log, Qt::Key_Home);
+    QCOMPARE(log.currentIndex().row(), 0);
+    QVERIFY(inView(&log, 0));
+    QTest::mouseClick(log.viewport(), Qt::LeftButton, {}, log.visualRect(rows.index(1)).center());
+    QCOMPARE(log.currentIndex().row(), 1);
 }
 
 void SolenoidLogTest::screenReaderReadsTheLines()

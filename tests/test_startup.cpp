@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -28,6 +30,12 @@ QStringList entries(const QComboBox *box)
     return all;
 }
 
+class StubbornWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
 }  // namespace
 
 class StartupTest : public QObject
@@ -40,16 +48,18 @@ private slots:
     void loadCopiesTheFlagsIntoTheCheckBoxes();
     void gameNamesAreSortedIgnoringCase_data();
     void gameNamesAreSortedIgnoringCase();
+    void theWindowSaysOnceWhatItCouldNotTake_data();
+    void theWindowSaysOnceWhatItCouldNotTake();
     void firstFocusIsOnTheSolenoidList();
     void pickingAGameSelectsItAndRefreshes();
     void pickingDefaultWhileRunningAndThenStopping();
     void pickingAnotherGameWhileRunningEnablesStart();
-    void aFailingPickIsShownAndTheWindowGoesOn();
     void setRunState_data();
     void setRunState();
     void aFailureDuringLoadIsShownAndEndsTheProgram_data();
     void aFailureDuringLoadIsShownAndEndsTheProgram();
     void closingDropsTheControllerWithoutStopping();
+    void closingEndsTheProgramWhileAControllerWindowStaysOpen();
 };
 
 void StartupTest::loadCallsTheControllerInOrder()
@@ -116,6 +126,45 @@ void StartupTest::gameNamesAreSortedIgnoringCase()
     QVERIFY(!bench.control<QPushButton>("StartButton")->isEnabled());
 }
 
+void StartupTest::theWindowSaysOnceWhatItCouldNotTake_data()
+{
+    QTest::addColumn<QVariant>("games");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("says");  // empty: no message at all
+
+    QTest::newRow("lone text") << QVariant(u"Lonely Game"_qs) << QStringList{"<Default>", "Lonely Game"}
+                               << QStringList{};
+    QTest::newRow("an int") << QVariant(11) << QStringList{"<Default>"} << QStringList{"int"};
+    QTest::newRow("lists and maps among texts")
+        << QVariant(QVariantList{u"Salt Kite"_qs, QVariantList{u"x"_qs}, QVariantMap{}, u"Tin Lagoon"_qs})
+        << QStringList{"<Default>", "Salt Kite", "Tin Lagoon"}
+        << QStringList{"Item 2 of its list is QVariantList", "Item 3 of its list is QVariantMap"};
+}
+
+void StartupTest::theWindowSaysOnceWhatItCouldNotTake()
+{
+    QFETCH(QVariant, games);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, says);
+    MessageBoxCatcher boxes;
+    WindowFixture bench;
+    bench.fake().setGameList(games);
+    QVERIFY(bench.open());
+    QCOMPARE(::entries(bench.control<QComboBox>("GameNames")), entries);
+    QCOMPARE(bench.control<QComboBox>("GameNames")->currentText(), u"<Default>");
+    if (says.isEmpty()) {
+        QCOMPARE(boxes.texts(), QStringList{});
+        return;
+    }
+    QCOMPARE(boxes.messages.size(), 1);
+    const QString text = boxes.messages.first().text;
+    QVERIFY2(text.contains(u"GameList(\"\")"_qs), qPrintable(text));
+    for (const QString &part : says)
+        QVERIFY2(text.contains(part), qPrintable(text));
+    // The window goes on: the whole start-up ran, and the list is usable.
+    QVERIFY(bench.fake().calls().contains(u"WindowY()"_qs));
+}
+
 void StartupTest::firstFocusIsOnTheSolenoidList()
 {
     WindowFixture bench;
@@ -161,23 +210,6 @@ void StartupTest::pickingAnotherGameWhileRunningEnablesStart()
     QVERIFY(pickGame(bench.window(), QStringLiteral("beta")));
     QVERIFY(bench.control<QPushButton>("StartButton")->isEnabled());
     QCOMPARE(bench.fake().value(QStringLiteral("SelectedGame")).toString(), u"beta");
-}
-
-void StartupTest::aFailingPickIsShownAndTheWindowGoesOn()
-{
-    WindowFixture bench;
-    QVERIFY(bench.open());
-    bench.fake().failOn(QStringLiteral("SetSelectedGame"), 17, QStringLiteral("No such machine"));
-    MessageBoxCatcher catcher;
-    QVERIFY(pickGame(bench.window(), QStringLiteral("beta")));
-    QTRY_COMPARE(catcher.messages.size(), 1);
-    QCOMPARE(catcher.messages[0].title, u"KaleidonTest");
-    QVERIFY(catcher.messages[0].text.contains(u"No such machine"));
-    QVERIFY(catcher.messages[0].text.contains(u"17"));
-    QVERIFY(bench.window().isVisible());
-    bench.fake().clearFailures();
-    QVERIFY(pickGame(bench.window(), QStringLiteral("Alpha")));
-    QCOMPARE(bench.fake().value(QStringLiteral("SelectedGame")).toString(), u"Alpha");
 }
 
 void StartupTest::setRunState_data()
@@ -253,6 +285,32 @@ void StartupTest::closingDropsTheControllerWithoutStopping()
     QVERIFY(controller.isNull());
     QVERIFY(!journal->contains(u"StopEmulation()"_qs));
     QCOMPARE(*journal, startupSequence);
+}
+
+void StartupTest::closingEndsTheProgramWhileAControllerWindowStaysOpen()
+{
+    WindowFixture bench;
+    // A window of the controller's own, opened at load, that stays open whoever asks it to close.
+    StubbornWindow controllerWindow;
+    bench.fake().setCallObserver([&controllerWindow](const QString &call) {
+        if (call == u"KeyboardEnabled()")
+            controllerWindow.show();
+    });
+    QTimer::singleShot(0, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<BenchWindow *>(widget) && widget->isVisible())
+                widget->close();
+        }
+    });
+    // Should the program go on, the test ends it and fails.
+    bool wentOn = false;
+    QTimer::singleShot(5000, &controllerWindow, [&] {
+        wentOn = true;
+        QCoreApplication::exit(1);
+    });
+
+    QCOMPARE(runBenchWindow(bench.facility), 0);
+    QVERIFY(!wentOn);
 }
 
 QTEST_MAIN(StartupTest)

@@ -1,12 +1,19 @@
 // The window as it is laid out: every control's kind, caption, place and initial state.
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
+
+#include <xcb/xcb.h>
+
+#include <memory>
 
 class WindowLayoutTest : public QObject
 {
@@ -16,8 +23,10 @@ private slots:
     void controlsMatchTheTable_data();
     void controlsMatchTheTable();
     void everyControlHasAnAccessibleName();
+    void theSelectorIsAnnouncedByWhatItSelects();
     void windowHasItsCaptionSizeAndFrame();
     void resizingMovesNoControl();
+    void itsPlaceIsLeftToTheWindowManager();
     void numericFieldsAreFilledBeforeTheWindowShows();
 };
 
@@ -32,6 +41,31 @@ QString captionOf(const QWidget *widget)
     if (const auto *field = qobject_cast<const QLineEdit *>(widget))
         return field->text();
     return QString();
+}
+
+// The flags of a window's WM_NORMAL_HINTS, by which a window manager learns whether the user
+// (USPosition) or the program (PPosition) chose its place.
+struct NormalHints
+{
+    static constexpr quint32 userPosition = 1;
+    static constexpr quint32 programPosition = 4;
+    quint32 flags = 0;
+};
+
+NormalHints normalHints(const QWidget &window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        qFatal("the window test needs the xcb platform");
+    xcb_connection_t *connection = x11->connection();
+    const xcb_get_property_cookie_t cookie = xcb_get_property(
+        connection, 0, xcb_window_t(window.winId()), XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 1);
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+        xcb_get_property_reply(connection, cookie, nullptr), &free);
+    NormalHints hints;
+    if (reply && xcb_get_property_value_length(reply.get()) >= int(sizeof(quint32)))
+        hints.flags = *static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
+    return hints;
 }
 
 }  // namespace
@@ -129,6 +163,24 @@ void WindowLayoutTest::everyControlHasAnAccessibleName()
     QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("HandleMech"))->accessibleName(), u"HandleMech");
 }
 
+void WindowLayoutTest::theSelectorIsAnnouncedByWhatItSelects()
+{
+    WindowFixture bench;
+    QVERIFY(bench.open());
+    auto *selector = bench.control<QComboBox>("GameNames");
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(selector);
+    QVERIFY(node);
+    // On Linux Qt names the selector by its entry; what it selects is said by its label.
+    QStringList labels;
+    for (const auto &[label, relation] : node->relations(QAccessible::Label))
+        labels << label->text(QAccessible::Name);
+    if (node->text(QAccessible::Name) != u"Game")
+        QCOMPARE(labels, QStringList{u"Game"_qs});
+    QCOMPARE(node->text(QAccessible::Value), u"<Default>");
+    // The label is for screen readers alone: the layout has no caption beside the selector.
+    QVERIFY(!bench.control<QLabel>("GameNamesLabel")->isVisible());
+}
+
 void WindowLayoutTest::windowHasItsCaptionSizeAndFrame()
 {
     WindowFixture bench;
@@ -157,6 +209,18 @@ void WindowLayoutTest::resizingMovesNoControl()
     QTRY_COMPARE(bench.window().size(), QSize(600, 700));
     QCOMPARE(bench.control<QWidget>("About")->geometry(), QRect(280, 448, 81, 25));
     QCOMPARE(bench.control<QWidget>("SolenoidList")->geometry(), QRect(8, 40, 361, 95));
+}
+
+void WindowLayoutTest::itsPlaceIsLeftToTheWindowManager()
+{
+    WindowFixture bench;
+    QVERIFY(bench.open());
+    const NormalHints hints = normalHints(bench.window());
+    QVERIFY2(!(hints.flags & NormalHints::userPosition), "the place must not claim to be the user's");
+    QVERIFY2(!(hints.flags & NormalHints::programPosition), "the place must not be the program's");
+    // Not centred on the screen either: the window is where it was made, for the manager to move.
+    const QRect screen = bench.window().screen()->geometry();
+    QVERIFY(bench.window().frameGeometry().center() != screen.center());
 }
 
 void WindowLayoutTest::numericFieldsAreFilledBeforeTheWindowShows()

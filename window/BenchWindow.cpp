@@ -1,10 +1,14 @@
 #include "BenchWindow.h"
 
 #include "CabinetButton.h"
+#include "CaptionFit.h"
 #include <kaleidon/Controller.h>
 #include "ControllerFacility.h"
+#include "GameListShape.h"
+#include "NumberField.h"
 #include "NumberText.h"
 #include "SolenoidListView.h"
+#include "SolenoidLogModel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -65,26 +69,29 @@ QLineEdit *directoryField(QWidget *parent, const char *name, QRect geometry, con
 }  // namespace
 
 BenchWindow::BenchWindow(ControllerFacility &facility, QWidget *parent)
+    : BenchWindow(facility, SupervisorOptions{}, parent)
+{
+}
+
+BenchWindow::BenchWindow(ControllerFacility &facility, SupervisorOptions options, QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      facility_(facility)
+      supervisor_(facility, std::move(options)), callGuard_(*this, supervisor_)
 {
     setObjectName(QStringLiteral("KaleidonTest"));
     setWindowTitle(QStringLiteral("Kaleidon Test"));
     setAccessibleName(windowTitle());
     resize(376, 476);
-    // The controls have fixed places sized for a small font: keep captions inside them.
-    QFont small = font();
-    if (small.pointSizeF() > 8.0)
-        small.setPointSizeF(8.0);
-    setFont(small);
+    setFont(captionFont(font()));
     createControls();
+    fitCaptions();
     chainTabOrder();
-    connect(GameNames, &QComboBox::activated, this, guarded([this] { GameNames_Click(); }));
+    connect(GameNames, &QComboBox::activated, this, guarded(&BenchWindow::GameNames_Click));
     connectRunControl();
     connectSettingsEdits();
     connectCabinetButtons();
     connectDialogs();
+    connect(&callGuard_, &CallGuard::restartRequested, this, &BenchWindow::restartController);
 }
 
 BenchWindow::~BenchWindow() = default;
@@ -93,12 +100,20 @@ void BenchWindow::createControls()
 {
     GameNames = place(new QComboBox(this), "GameNames", {8, 8, 73, 21}, QStringLiteral("Game"));
     GameNames->setEditable(false);
+    // Qt on Linux names a drop-down list by its current entry, and a screen reader names the list
+    // after the label that labels it. The layout has no caption for the selector, so its label
+    // is never shown: it is there to say what the selector selects.
+    QLabel *gameNamesLabel = label(this, "GameNamesLabel", QStringLiteral("Game"), GameNames->geometry());
+    gameNamesLabel->setBuddy(GameNames);
+    gameNamesLabel->hide();
     StartButton = button<QPushButton>(this, "StartButton", QStringLiteral("Start"), {88, 8, 65, 25});
     StopButton = button<QPushButton>(this, "StopButton", QStringLiteral("Stop"), {160, 8, 65, 25});
     PauseButton = button<QPushButton>(this, "PauseButton", QStringLiteral("Pause"), {232, 8, 65, 25});
     ResumeButton = button<QPushButton>(this, "ResumeButton", QStringLiteral("Resume"), {304, 8, 65, 25});
     ResumeButton->setDefault(true);
     SolenoidList = place(new SolenoidListView(this), "SolenoidList", {8, 40, 361, 95}, QStringLiteral("Solenoid log"));
+    solenoidLog_ = new SolenoidLogModel(SolenoidList);
+    SolenoidList->setModel(solenoidLog_);
     EscapeButton = button<CabinetButton>(this, "EscapeButton", QStringLiteral("Escape"), {47, 144, 65, 25});
     DownButton = button<CabinetButton>(this, "DownButton", QStringLiteral("Down"), {119, 144, 65, 25});
     UpButton = button<CabinetButton>(this, "UpButton", QStringLiteral("Up"), {191, 144, 65, 25});
@@ -149,6 +164,20 @@ void BenchWindow::createControls()
     About = button<QPushButton>(this, "About", QStringLiteral("About"), {280, 448, 81, 25});
 }
 
+void BenchWindow::fitCaptions()
+{
+    for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (const auto *label = qobject_cast<QLabel *>(control))
+            fitCaption(*control, label->text());
+        else if (const auto *button = qobject_cast<QAbstractButton *>(control))
+            fitCaption(*control, button->text());
+    }
+    // The selector's caption is its current entry: "<Default>" fits, and any entry shows in full
+    // as its tooltip, for game names longer than the selector is wide.
+    fitCaption(*GameNames, defaultGameEntry);
+    connect(GameNames, &QComboBox::currentTextChanged, GameNames, &QComboBox::setToolTip);
+}
+
 void BenchWindow::chainTabOrder()
 {
     const QWidget *order[] = {
@@ -175,34 +204,56 @@ void BenchWindow::focusFirstInTabOrder()
 
 bool BenchWindow::load()
 {
+    QString traceError;
+    if (!supervisor_.openTrace(&traceError)) {
+        showMessage(nullptr, QStringLiteral("The call trace cannot be written: %1").arg(traceError));
+        return false;
+    }
+    // The controller's dialogs, in a process of their own, stay above this window.
+    if (supervisor_.isolated())
+        supervisor_.setParentWindow(winId());
     try {
         loadFromController();
-    } catch (const std::exception &error) {
-        controller_.reset();
-        showFailure(nullptr, error);
+    } catch (...) {
+        callGuard_.reportCurrentFailure(false);
+        supervisor_.release();
         return false;
     }
     focusFirstInTabOrder();
     return true;
 }
 
+void BenchWindow::restartController()
+{
+    try {
+        loadFromController();
+    } catch (...) {
+        callGuard_.reportCurrentFailure(false);
+        supervisor_.release();
+    }
+}
+
 void BenchWindow::loadFromController()
 {
     SetRunState(0);
-    controller_ = facility_.create(controllerProgramId);
+    GameNames->clear();  // a restart fills the selector anew
+    supervisor_.start();
     connectControllerEvents();
     EnableKeyboard->setChecked(controller().KeyboardEnabled() != 0);
     ShowDMDOnly->setChecked(controller().DmdOnly() != 0);
     ShowTitle->setChecked(controller().TitleShown() != 0);
     DoubleSize->setChecked(controller().DoubleSized() != 0);
     addGameName(defaultGameEntry);
-    const QVariant games = controller().GameList(QString());
-    if (games.isValid()) {
-        for (const QVariant &game : games.toList())
-            addGameName(game.toString());
-    }
+    const GameListShape games = readGameList(controller().GameList(QString()));
+    for (const QString &game : games.names)
+        addGameName(game);
     GameNames->setCurrentIndex(GameNames->findText(defaultGameEntry, Qt::MatchExactly | Qt::MatchCaseSensitive));
     GameNames_Click();
+    // Said once, when the window is filled: a breach does not stop the bench.
+    if (!games.violations.isEmpty())
+        showMessage(this, QStringLiteral("The controller broke its contract in GameList(\"\"):\n%1\n\n"
+                                         "The bench goes on with the games it could take.")
+                              .arg(games.violations.join(u'\n')));
 }
 
 void BenchWindow::addGameName(const QString &name)
@@ -247,15 +298,15 @@ void BenchWindow::SetRunState(int state)
 
 void BenchWindow::RefreshSettings()
 {
-    RomDirs->setText(controller().RomPath());
-    CfgDir->setText(controller().ConfigPath());
-    NVRamDir->setText(controller().NvramPath());
-    SampleDirs->setText(controller().SamplePath());
-    ImgDir->setText(controller().ImagePath());
-    BorderSizeX->setText(decimalText(controller().BorderX()));
-    BorderSizeY->setText(decimalText(controller().BorderY()));
-    WindowPosX->setText(decimalText(controller().WindowX()));
-    WindowPosY->setText(decimalText(controller().WindowY()));
+    showSettingText(RomDirs, controller().RomPath());
+    showSettingText(CfgDir, controller().ConfigPath());
+    showSettingText(NVRamDir, controller().NvramPath());
+    showSettingText(SampleDirs, controller().SamplePath());
+    showSettingText(ImgDir, controller().ImagePath());
+    showSettingText(BorderSizeX, decimalText(controller().BorderX()));
+    showSettingText(BorderSizeY, decimalText(controller().BorderY()));
+    showSettingText(WindowPosX, decimalText(controller().WindowX()));
+    showSettingText(WindowPosY, decimalText(controller().WindowY()));
 }
 
 void BenchWindow::keyPressEvent(QKeyEvent *event)
@@ -268,8 +319,17 @@ void BenchWindow::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+void BenchWindow::showEvent(QShowEvent *event)
+{
+    // Not QDialog's: it centres the window, which also tells the window manager that the place
+    // was chosen by the user. The window's place is the window manager's to choose.
+    QWidget::showEvent(event);
+}
+
 void BenchWindow::closeEvent(QCloseEvent *event)
 {
+    if (callGuard_.deferClose(event))
+        return;
     Form_Unload();
     QDialog::closeEvent(event);
 }
@@ -277,14 +337,17 @@ void BenchWindow::closeEvent(QCloseEvent *event)
 void BenchWindow::Form_Unload()
 {
     // Dropping the reference releases the controller; no stop request is sent first.
-    controller_.reset();
+    supervisor_.release();
 }
 
-int runBenchWindow(ControllerFacility &facility)
+int runBenchWindow(ControllerFacility &facility, const SupervisorOptions &options)
 {
-    BenchWindow window(facility);
+    BenchWindow window(facility, options);
     if (!window.load())
         return 1;
+    // Closing the window ends the program, even while the controller keeps a window of its own
+    // open; not quit(), which asks that window too and would go on if it refused to close.
+    QObject::connect(&window, &QDialog::finished, qApp, [] { QCoreApplication::exit(0); });
     window.show();
     return QApplication::exec();
 }

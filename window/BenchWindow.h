@@ -1,7 +1,9 @@
 // The bench's one window: the controls of the cabinet, the log and the settings of one controller.
 #pragma once
 
+#include "CallGuard.h"
 #include "ControllerEvents.h"
+#include "ControllerSupervisor.h"
 #include "MessageBox.h"
 
 #include <QDialog>
@@ -31,8 +33,11 @@ class BenchWindow : public QDialog
     Q_OBJECT
 
 public:
-    // Lays out the controls; nothing talks to a controller until load().
+    // Lays out the controls; nothing talks to a controller until load(). The controller comes from
+    // facility, in the bench's own process.
     explicit BenchWindow(ControllerFacility &facility, QWidget *parent = nullptr);
+    // The same, with the controller run and traced as options say.
+    BenchWindow(ControllerFacility &facility, SupervisorOptions options, QWidget *parent = nullptr);
     ~BenchWindow() override;
 
     // Brings the window to life before it is first shown: creates the controller and shows
@@ -43,14 +48,20 @@ public:
     void SetRunState(int state);
     // Copies the controller's directories and numeric settings into the window.
     void RefreshSettings();
+    // A fresh controller in place of the one before (after a crash): the load sequence again, the
+    // run state stopped, the solenoid log kept. A failure is shown.
+    void restartController();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     // Layout and start-up (BenchWindow.cpp).
     void createControls();
+    // Shrinks the font of a control only where its caption would not fit its place.
+    void fitCaptions();
     void chainTabOrder();
     void focusFirstInTabOrder();
     void loadFromController();
@@ -68,7 +79,15 @@ private:
     // Settings edits (SettingsEdits.cpp).
     using SettingWrite = void (kaleidon::Controller::*)(qint32);
     void connectSettingsEdits();
+    void EnableKeyboard_Click();
     void ShowTitle_Click();
+    void ShowFrame_Click();
+    void ShowDMDOnly_Click();
+    void DoubleSize_Click();
+    void BorderSizeX_Change();
+    void BorderSizeY_Change();
+    void WindowPosX_Change();
+    void WindowPosY_Change();
     // Writes the box's value, 1 or 0; a refused write puts the box back as it was.
     void writeFlag(QCheckBox *box, SettingWrite write);
     // Writes the field's text as a number, if it is one that fits.
@@ -78,7 +97,7 @@ private:
     void connectControllerEvents();
     void Controller_OnSolenoid(qint32 number, qint32 active);
     void Controller_OnStateChange(qint32 state);
-    // After each slice of events: shows its lines, the newest in view and none selected.
+    // After each frame's events: shows their lines, the newest in view and none selected.
     void showNewestSolenoidLine();
 
     // The cabinet buttons (CabinetButtons.cpp).
@@ -101,22 +120,19 @@ private:
     void GetMech_Click();
 
     // The controller while one is loaded; handlers run only then.
-    kaleidon::Controller &controller() const { return *controller_; }
-    // Wraps a handler so that it runs only with a controller loaded and no failure escapes it.
-    template <typename Handler>
-    auto guarded(Handler handler)
+    kaleidon::Controller &controller() const { return *supervisor_.controller(); }
+    // Wraps a handler so that it runs only with a controller running, never under another call,
+    // and no failure escapes it (CallGuard).
+    auto guarded(void (BenchWindow::*handler)())
     {
-        return [this, handler] {
-            if (controller_)
-                runGuarded(this, [this, &handler] { handler(); });
-        };
+        return [this, handler] { callGuard_.run([this, handler] { (this->*handler)(); }); };
     }
 
-    ControllerFacility &facility_;
-    // Declared before the controller so that it outlives it: the controller's thread may
-    // raise events until the controller is destroyed.
-    ControllerEvents controllerEvents_;
-    std::unique_ptr<kaleidon::Controller> controller_;
+    // Declared before the controller's supervisor so that it outlives the controller: the
+    // controller's thread may raise events until the controller is destroyed.
+    ControllerEvents controllerEvents_{this};
+    ControllerSupervisor supervisor_;
+    CallGuard callGuard_;
     SolenoidLogModel *solenoidLog_ = nullptr;  // SolenoidList's model, owned by it
 
     // The controls, named as the window's table names them and found by that objectName.
@@ -165,4 +181,4 @@ private:
 };
 
 // Creates the window, loads it and runs the program's event loop; the program's exit status.
-int runBenchWindow(ControllerFacility &facility);
+int runBenchWindow(ControllerFacility &facility, const SupervisorOptions &options = {});

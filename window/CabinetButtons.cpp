@@ -37,31 +37,33 @@ void openSwitch(kaleidon::Controller &controller, const CabinetSwitch &cabinetSw
 
 void BenchWindow::connectCabinetButtons()
 {
-    const auto wire = [this](CabinetButton *button, void (BenchWindow::*down)(), void (BenchWindow::*up)()) {
-        connect(button, &CabinetButton::mousePressed, this, guarded([this, down] { (this->*down)(); }));
-        connect(button, &CabinetButton::mouseReleased, this, guarded([this, up] { (this->*up)(); }));
-    };
-    wire(EscapeButton, &BenchWindow::EscapeButton_MouseDown, &BenchWindow::EscapeButton_MouseUp);
-    wire(DownButton, &BenchWindow::DownButton_MouseDown, &BenchWindow::DownButton_MouseUp);
-    wire(UpButton, &BenchWindow::UpButton_MouseDown, &BenchWindow::UpButton_MouseUp);
-    wire(EnterButton, &BenchWindow::EnterButton_MouseDown, &BenchWindow::EnterButton_MouseUp);
+    connect(EscapeButton, &CabinetButton::mousePressed, this, guarded(&BenchWindow::EscapeButton_MouseDown));
+    connect(EscapeButton, &CabinetButton::mouseReleased, this, guarded(&BenchWindow::EscapeButton_MouseUp));
+    connect(DownButton, &CabinetButton::mousePressed, this, guarded(&BenchWindow::DownButton_MouseDown));
+    connect(DownButton, &CabinetButton::mouseReleased, this, guarded(&BenchWindow::DownButton_MouseUp));
+    connect(UpButton, &CabinetButton::mousePressed, this, guarded(&BenchWindow::UpButton_MouseDown));
+    connect(UpButton, &CabinetButton::mouseReleased, this, guarded(&BenchWindow::UpButton_MouseUp));
+    connect(EnterButton, &CabinetButton::mousePressed, this, guarded(&BenchWindow::EnterButton_MouseDown));
+    connect(EnterButton, &CabinetButton::mouseReleased, this, guarded(&BenchWindow::EnterButton_MouseUp));
 }
 
 void BenchWindow::EscapeButton_MouseDown()
 {
-    if (controller().ButtonNumbering() != 0) {
-        controller().SetSwitch(escapeSwitch.numbered, 1);
-        return;
-    }
-    // With the negative numbering Escape is a toggle: each press flips its switch.
-    const qint32 number = escapeSwitch.unnumbered;
-    controller().SetSwitch(number, controller().GetSwitch(number) != 0 ? 0 : 1);
+    EscapeButton->press([this] {
+        if (controller().ButtonNumbering() != 0) {
+            controller().SetSwitch(escapeSwitch.numbered, 1);
+            return;
+        }
+        // With the negative numbering Escape is a toggle: each press flips its switch.
+        const qint32 number = escapeSwitch.unnumbered;
+        controller().SetSwitch(number, controller().GetSwitch(number) != 0 ? 0 : 1);
+    });
 }
 
-void BenchWindow::EscapeButton_MouseUp() { openSwitch(controller(), escapeSwitch); }
-void BenchWindow::DownButton_MouseDown() { closeSwitch(controller(), downSwitch); }
-void BenchWindow::DownButton_MouseUp() { openSwitch(controller(), downSwitch); }
-void BenchWindow::UpButton_MouseDown() { closeSwitch(controller(), upSwitch); }
-void BenchWindow::UpButton_MouseUp() { openSwitch(controller(), upSwitch); }
-void BenchWindow::EnterButton_MouseDown() { closeSwitch(controller(), enterSwitch); }
-void BenchWindow::EnterButton_MouseUp() { openSwitch(controller(), enterSwitch); }
+void BenchWindow::EscapeButton_MouseUp() { EscapeButton->release([this] { openSwitch(controller(), escapeSwitch); }); }
+void BenchWindow::DownButton_MouseDown() { DownButton->press([this] { closeSwitch(controller(), downSwitch); }); }
+void BenchWindow::DownButton_MouseUp() { DownButton->release([this] { openSwitch(controller(), downSwitch); }); }
+void BenchWindow::UpButton_MouseDown() { UpButton->press([this] { closeSwitch(controller(), upSwitch); }); }
+void BenchWindow::UpButton_MouseUp() { UpButton->release([this] { openSwitch(controller(), upSwitch); }); }
+void BenchWindow::EnterButton_MouseDown() { EnterButton->press([this] { closeSwitch(controller(), enterSwitch); }); }
+void BenchWindow::EnterButton_MouseUp() { EnterButton->release([this] { openSwitch(controller(), enterSwitch); }); }

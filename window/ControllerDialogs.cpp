@@ -10,11 +10,11 @@
 
 void BenchWindow::connectDialogs()
 {
-    connect(Options, &QPushButton::clicked, this, guarded([this] { Options_Click(); }));
-    connect(Pathes, &QPushButton::clicked, this, guarded([this] { Pathes_Click(); }));
-    connect(About, &QPushButton::clicked, this, guarded([this] { About_Click(); }));
-    connect(CheckRoms, &QPushButton::clicked, this, guarded([this] { CheckRoms_Click(); }));
-    connect(GetMech, &QPushButton::clicked, this, guarded([this] { GetMech_Click(); }));
+    connect(Options, &QPushButton::clicked, this, guarded(&BenchWindow::Options_Click));
+    connect(Pathes, &QPushButton::clicked, this, guarded(&BenchWindow::Pathes_Click));
+    connect(About, &QPushButton::clicked, this, guarded(&BenchWindow::About_Click));
+    connect(CheckRoms, &QPushButton::clicked, this, guarded(&BenchWindow::CheckRoms_Click));
+    connect(GetMech, &QPushButton::clicked, this, guarded(&BenchWindow::GetMech_Click));
 }
 
 // The options and paths dialogs may change any setting, so the window shows them all again,
@@ -49,5 +49,10 @@ void BenchWindow::GetMech_Click()
         readNumberOrExplain(this, MechNo, QStringLiteral("The mechanics number (MechNo)"), int32Range);
     if (!number)
         return;
-    MechResult->setText(decimalText(controller().MechValue(*number)));
+    const QString value = decimalText(controller().MechValue(*number));
+    MechResult->setText(value);
+    // A label that has a name of its own shows its text to no screen reader: the name carries the
+    // value. The tooltip shows a value wider than the label's place.
+    MechResult->setAccessibleName(QStringLiteral("Mech value %1").arg(value));
+    MechResult->setToolTip(value);
 }

@@ -13,7 +13,7 @@ constexpr std::size_t keptCapacity = 1 << 16;
 
 }  // namespace
 
-ControllerEvents::ControllerEvents(QObject *parent) : QObject(parent) {}
+ControllerEvents::ControllerEvents(const QWidget *shownOn) : frame_(shownOn, [this] { deliverFrame(); }) {}
 
 ControllerEvents::~ControllerEvents() = default;
 
@@ -38,28 +38,51 @@ void ControllerEvents::collect(Event event)
         wake = !std::exchange(wakeScheduled_, true);
     }
     if (wake)
-        QMetaObject::invokeMethod(this, &ControllerEvents::drain, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &ControllerEvents::askForFrame, Qt::QueuedConnection);
 }
 
-void ControllerEvents::drain()
+void ControllerEvents::askForFrame()
+{
+    frame_.request();
+}
+
+void ControllerEvents::deliverFrame()
+{
+    if (deliverSlice())
+        continueFloodSoon();
+    if (std::exchange(unshown_, false) && handlers_.afterSlice)
+        handlers_.afterSlice();
+}
+
+void ControllerEvents::continueFlood()
+{
+    floodContinues_ = false;
+    if (deliverSlice())
+        continueFloodSoon();
+    // What this slice handed on is shown at the next frame.
+    frame_.request();
+}
+
+void ControllerEvents::continueFloodSoon()
+{
+    // Queued, so that input and painting come first; one continuation at a time.
+    if (!std::exchange(floodContinues_, true))
+        QMetaObject::invokeMethod(this, &ControllerEvents::continueFlood, Qt::QueuedConnection);
+}
+
+bool ControllerEvents::deliverSlice()
 {
     const auto deadline = std::chrono::steady_clock::now() + sliceBudget;
-    bool delivered = false;
     for (;;) {
         if (next_ == taken_.size() && !takePending())
-            break;
+            return false;
         const std::size_t end = std::min(taken_.size(), next_ + eventsBetweenClockReads);
         for (; next_ < end; ++next_)
             deliver(taken_[next_]);
-        delivered = true;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            // Time is up: let input and painting in, and carry on in the next slice.
-            QMetaObject::invokeMethod(this, &ControllerEvents::drain, Qt::QueuedConnection);
-            break;
-        }
+        unshown_ = true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return true;
     }
-    if (delivered && handlers_.afterSlice)
-        handlers_.afterSlice();
 }
 
 bool ControllerEvents::takePending()
@@ -68,7 +91,7 @@ bool ControllerEvents::takePending()
     next_ = 0;
     const std::lock_guard lock(mutex_);
     if (pending_.empty()) {
-        // Cleared under the lock, so the next event collected schedules a new drain.
+        // Cleared under the lock, so that the next event collected asks for a frame.
         wakeScheduled_ = false;
         releaseSpareCapacity();
         return false;

@@ -1,6 +1,12 @@
 // Takes the controller's events from whichever thread raises them and hands them, in order and
 // none dropped, to the window's thread in slices short enough that input and painting go on.
+//
+// Nothing the events change can be seen before the screen's next frame, so the window's thread
+// takes them once per frame: a steady stream wakes it once a frame, not once per batch of events.
+// A flood that outlasts a frame's slice goes on in further slices between frames.
 #pragma once
+
+#include "FramePacer.h"
 
 #include <QObject>
 #include <QtGlobal>
@@ -13,12 +19,14 @@
 namespace kaleidon {
 class Controller;
 }
+class QWidget;
 
 struct ControllerEventHandlers
 {
     std::function<void(qint32 number, qint32 active)> solenoid;
     std::function<void(qint32 state)> stateChange;
-    // Runs once after each slice of events, so that work per slice is paid once, not per event.
+    // Runs after a frame's slice of events when events were handed on since it last ran: at
+    // most once per frame, so that the work of showing them is paid once, not per event.
     std::function<void()> afterSlice;
 };
 
@@ -30,7 +38,8 @@ public:
     // How long one slice may run before the window's thread goes back to its event loop.
     static constexpr std::chrono::milliseconds sliceBudget{8};
 
-    explicit ControllerEvents(QObject *parent = nullptr);
+    // Paced by the frames of the screen shownOn is on (the primary screen without one).
+    explicit ControllerEvents(const QWidget *shownOn = nullptr);
     ~ControllerEvents() override;
 
     // Collects controller's events from now on and hands them to handlers on this object's
@@ -49,8 +58,15 @@ private:
 
     // Any thread: queues the event and wakes the window's thread once per batch.
     void collect(Event event);
-    // The window's thread: hands queued events on until the slice's time is up.
-    void drain();
+    // The window's thread: the next frame will take the queued events.
+    void askForFrame();
+    // The window's thread: the frame's slice of events, then afterSlice.
+    void deliverFrame();
+    // The window's thread: a flood's next slice, between frames.
+    void continueFlood();
+    // Hands queued events on until none is left or the slice's time is up; whether time ran out.
+    bool deliverSlice();
+    void continueFloodSoon();
     bool takePending();
     void deliver(const Event &event) const;
     void releaseSpareCapacity();
@@ -59,8 +75,12 @@ private:
 
     std::mutex mutex_;
     std::vector<Event> pending_;  // guarded by mutex_
-    bool wakeScheduled_ = false;  // guarded by mutex_: a drain is queued or running
+    bool wakeScheduled_ = false;  // guarded by mutex_: the window's thread will look at pending_
 
-    std::vector<Event> taken_;  // the window's thread only
-    std::size_t next_ = 0;      // the first event of taken_ not yet delivered
+    // The window's thread only:
+    std::vector<Event> taken_;
+    std::size_t next_ = 0;          // the first event of taken_ not yet delivered
+    bool unshown_ = false;          // events delivered since afterSlice last ran
+    bool floodContinues_ = false;   // a further slice is queued
+    FramePacer frame_;
 };

@@ -10,8 +10,13 @@ class ControllerError;
 }
 class QWidget;
 
-// Shows text in a modal message box and returns when the user has answered it.
+// Shows text in a modal message box and returns when the user has answered it. The text is plain
+// (markup is shown as written); a text too long for the screen shows its start and its end, and
+// whole, scrollable and copyable, in the box's details.
 void showMessage(QWidget *parent, const QString &text);
+
+// Whether the controller said what failed: a description of more than blanks.
+bool hasDescription(const kaleidon::ControllerError &error);
 
 // The text that reports a controller failure: its description and its code.
 QString failureText(const kaleidon::ControllerError &error);

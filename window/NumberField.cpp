@@ -3,6 +3,9 @@
 #include "MessageBox.h"
 
 #include <QLineEdit>
+#include <QSignalBlocker>
+
+#include <limits>
 
 namespace {
 
@@ -10,32 +13,48 @@ namespace {
 const QString unacceptableStyle =
     QStringLiteral("QLineEdit { border: 1px solid #c00000; background: #ffd8d8; color: #000000; }");
 
-void showAcceptance(QLineEdit *field, bool acceptable, WholeNumberRange range)
+// Marks the field with hint, what it accepts; an empty hint means its text is accepted, and the
+// text is its own tooltip, for a number longer than a narrow field shows.
+void showAcceptance(QLineEdit *field, const QString &hint)
 {
+    const bool acceptable = hint.isEmpty();
+    field->setToolTip(acceptable ? field->text() : hint);
     const QVariant shown = field->property(acceptableProperty);  // unset: never marked
     if ((!shown.isValid() || shown.toBool()) == acceptable)
         return;  // re-polishing a style sheet on every keystroke is needless work
     field->setProperty(acceptableProperty, acceptable);
-    const QString hint =
-        acceptable ? QString() : QStringLiteral("Not accepted, so not written.\n%1").arg(wholeNumberHint(range));
     field->setStyleSheet(acceptable ? QString() : unacceptableStyle);
-    field->setToolTip(hint);
     field->setAccessibleDescription(hint);
 }
 
 void updateAcceptance(QLineEdit *field, WholeNumberRange range)
 {
     const QString text = field->text();
-    showAcceptance(field, text.isEmpty() || readWholeNumber(text, range).has_value(), range);
+    if (text.isEmpty() || readWholeNumber(text, range))
+        showAcceptance(field, QString());
+    else
+        showAcceptance(field, QStringLiteral("Not accepted, so not written.\n%1").arg(wholeNumberHint(range)));
 }
 
 }  // namespace
 
 void markUnacceptableNumbers(QLineEdit *field, WholeNumberRange range)
 {
-    // The text the field holds now is the layout's placeholder, which start-up replaces before the
-    // window shows: only changes are judged, which also spares the cost of a style sheet at start.
+    // Only the user's changes are judged: the layout's placeholder is replaced before the window
+    // shows, and the controller's texts come through showSettingText, which raises no change.
     QObject::connect(field, &QLineEdit::textChanged, field, [field, range] { updateAcceptance(field, range); });
+}
+
+void showSettingText(QLineEdit *field, const QString &text)
+{
+    // QLineEdit cuts a text at its maximum length, 32767 characters unless told otherwise.
+    field->setMaxLength(std::numeric_limits<int>::max());
+    {
+        const QSignalBlocker notTheUsers(field);
+        field->setText(text);
+    }
+    showAcceptance(field, QString());
+    field->setCursorPosition(0);
 }
 
 std::optional<qint32> readNumberOrExplain(QWidget *parent, const QLineEdit *field, const QString &name,

@@ -12,17 +12,17 @@ namespace {
 // What a failed start shows: the controller's own words, or the full report when it gave none.
 QString startFailureText(const kaleidon::ControllerError &error)
 {
-    return error.description().trimmed().isEmpty() ? failureText(error) : error.description();
+    return hasDescription(error) ? error.description() : failureText(error);
 }
 
 }  // namespace
 
 void BenchWindow::connectRunControl()
 {
-    connect(StartButton, &QPushButton::clicked, this, guarded([this] { StartButton_Click(); }));
-    connect(StopButton, &QPushButton::clicked, this, guarded([this] { StopButton_Click(); }));
-    connect(PauseButton, &QPushButton::clicked, this, guarded([this] { PauseButton_Click(); }));
-    connect(ResumeButton, &QPushButton::clicked, this, guarded([this] { ResumeButton_Click(); }));
+    connect(StartButton, &QPushButton::clicked, this, guarded(&BenchWindow::StartButton_Click));
+    connect(StopButton, &QPushButton::clicked, this, guarded(&BenchWindow::StopButton_Click));
+    connect(PauseButton, &QPushButton::clicked, this, guarded(&BenchWindow::PauseButton_Click));
+    connect(ResumeButton, &QPushButton::clicked, this, guarded(&BenchWindow::ResumeButton_Click));
 }
 
 void BenchWindow::StartButton_Click()
@@ -35,6 +35,8 @@ void BenchWindow::StartButton_Click()
     try {
         controller().StartEmulation(0, 99);
     } catch (const kaleidon::ControllerError &error) {
+        if (supervisor_.state() != ControllerSupervisor::State::Running)
+            throw;  // the controller itself stopped: the one failure path says so, with its last calls
         showMessage(this, startFailureText(error));
         return;
     }

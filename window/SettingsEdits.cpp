@@ -10,29 +10,30 @@
 
 void BenchWindow::connectSettingsEdits()
 {
-    const std::pair<QCheckBox *, SettingWrite> flags[] = {
-        {EnableKeyboard, &kaleidon::Controller::SetKeyboardEnabled},
-        {ShowDMDOnly, &kaleidon::Controller::SetDmdOnly},
-        {ShowFrame, &kaleidon::Controller::SetFrameShown},
-        {DoubleSize, &kaleidon::Controller::SetDoubleSized},
-    };
-    for (const auto &[box, write] : flags)
-        connect(box, &QCheckBox::clicked, this, guarded([this, box, write] { writeFlag(box, write); }));
-    connect(ShowTitle, &QCheckBox::clicked, this, guarded([this] { ShowTitle_Click(); }));
+    connect(EnableKeyboard, &QCheckBox::clicked, this, guarded(&BenchWindow::EnableKeyboard_Click));
+    connect(ShowTitle, &QCheckBox::clicked, this, guarded(&BenchWindow::ShowTitle_Click));
+    connect(ShowFrame, &QCheckBox::clicked, this, guarded(&BenchWindow::ShowFrame_Click));
+    connect(ShowDMDOnly, &QCheckBox::clicked, this, guarded(&BenchWindow::ShowDMDOnly_Click));
+    connect(DoubleSize, &QCheckBox::clicked, this, guarded(&BenchWindow::DoubleSize_Click));
 
-    const std::pair<QLineEdit *, SettingWrite> numbers[] = {
-        {BorderSizeX, &kaleidon::Controller::SetBorderX},
-        {BorderSizeY, &kaleidon::Controller::SetBorderY},
-        {WindowPosX, &kaleidon::Controller::SetWindowX},
-        {WindowPosY, &kaleidon::Controller::SetWindowY},
+    const std::pair<QLineEdit *, void (BenchWindow::*)()> numbers[] = {
+        {BorderSizeX, &BenchWindow::BorderSizeX_Change},
+        {BorderSizeY, &BenchWindow::BorderSizeY_Change},
+        {WindowPosX, &BenchWindow::WindowPosX_Change},
+        {WindowPosY, &BenchWindow::WindowPosY_Change},
     };
-    for (const auto &[field, write] : numbers) {
+    for (const auto &[field, handler] : numbers) {
         markUnacceptableNumbers(field, int16Range);
-        // Only the user's edits are written: filling the fields from the controller writes nothing back.
-        connect(field, &QLineEdit::textEdited, this,
-                guarded([this, field, write] { writeNumberSetting(field, write); }));
+        // Every change of the text is the user's, typed or made through a screen reader's edit:
+        // RefreshSettings fills the fields without raising it (showSettingText).
+        connect(field, &QLineEdit::textChanged, this, guarded(handler));
     }
 }
+
+void BenchWindow::EnableKeyboard_Click() { writeFlag(EnableKeyboard, &kaleidon::Controller::SetKeyboardEnabled); }
+void BenchWindow::ShowFrame_Click() { writeFlag(ShowFrame, &kaleidon::Controller::SetFrameShown); }
+void BenchWindow::ShowDMDOnly_Click() { writeFlag(ShowDMDOnly, &kaleidon::Controller::SetDmdOnly); }
+void BenchWindow::DoubleSize_Click() { writeFlag(DoubleSize, &kaleidon::Controller::SetDoubleSized); }
 
 void BenchWindow::ShowTitle_Click()
 {
@@ -40,6 +41,11 @@ void BenchWindow::ShowTitle_Click()
     // The frame can be chosen only for a display without a title; its check value stays either way.
     ShowFrame->setEnabled(!ShowTitle->isChecked());
 }
+
+void BenchWindow::BorderSizeX_Change() { writeNumberSetting(BorderSizeX, &kaleidon::Controller::SetBorderX); }
+void BenchWindow::BorderSizeY_Change() { writeNumberSetting(BorderSizeY, &kaleidon::Controller::SetBorderY); }
+void BenchWindow::WindowPosX_Change() { writeNumberSetting(WindowPosX, &kaleidon::Controller::SetWindowX); }
+void BenchWindow::WindowPosY_Change() { writeNumberSetting(WindowPosY, &kaleidon::Controller::SetWindowY); }
 
 void BenchWindow::writeFlag(QCheckBox *box, SettingWrite write)
 {

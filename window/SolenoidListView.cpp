@@ -203,6 +203,17 @@ void SolenoidListView::rowsInserted(const QModelIndex &parent, int start, int en
     updateGeometries();
     if (start <= topRow() + fullRows())
         viewport()->update();
+    // The bridge to the desktop's screen readers forwards no table-model notice, but it tells
+    // them of a created child. Its newest line stands for the whole insertion: one notice per
+    // insertion, however many lines it holds.
+    if (parent == rootIndex())
+        notifyScreenReader(end, QAccessible::ObjectCreated);
+}
+
+void SolenoidListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    // Past QListView, whose per-row layout this view does not keep.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
 // QListView's own notices ask its per-row layout for the row; here the row is the row.
@@ -235,6 +246,16 @@ void SolenoidListView::notifyScreenReader(int row, QAccessible::Event event)
 void SolenoidListView::scrollContentsBy(int, int)
 {
     viewport()->update();
+}
+
+void SolenoidListView::mousePressEvent(QMouseEvent *event)
+{
+    // A clicked line is in view already. The list box would scroll back to it half a second
+    // later (after the time for a double click), when new lines may have moved the log on.
+    const bool autoScroll = hasAutoScroll();
+    setAutoScroll(false);
+    QListView::mousePressEvent(event);
+    setAutoScroll(autoScroll);
 }
 
 void SolenoidListView::paintEvent(QPaintEvent *event)

@@ -9,14 +9,10 @@
 
 void BenchWindow::connectControllerEvents()
 {
-    if (!solenoidLog_) {
-        solenoidLog_ = new SolenoidLogModel(SolenoidList);
-        SolenoidList->setModel(solenoidLog_);
-    }
     controllerEvents_.listenTo(controller(), {
-        [this](qint32 number, qint32 active) { Controller_OnSolenoid(number, active); },
-        [this](qint32 state) { Controller_OnStateChange(state); },
-        [this] { showNewestSolenoidLine(); },
+        .solenoid = [this](qint32 number, qint32 active) { Controller_OnSolenoid(number, active); },
+        .stateChange = [this](qint32 state) { Controller_OnStateChange(state); },
+        .afterSlice = [this] { showNewestSolenoidLine(); },
     });
 }
 
@@ -28,11 +24,10 @@ void BenchWindow::Controller_OnSolenoid(qint32 number, qint32 active)
 
 void BenchWindow::showNewestSolenoidLine()
 {
-    solenoidLog_->publish();
-    const int count = solenoidLog_->rowCount();
-    if (count == 0)
+    // A frame of state changes alone leaves the user's place and selection in the log alone.
+    if (!solenoidLog_->publish())
         return;
-    SolenoidList->scrollTo(solenoidLog_->index(count - 1));
+    SolenoidList->scrollTo(solenoidLog_->index(solenoidLog_->rowCount() - 1));
     SolenoidList->selectionModel()->clearSelection();
 }
 

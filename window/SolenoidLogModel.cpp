@@ -2,31 +2,53 @@
 
 #include "NumberText.h"
 
-#include <limits>
+#include <algorithm>
+
+SolenoidLogModel::SolenoidLogModel(QObject *parent, int rows)
+    : QAbstractListModel(parent), lineCapacity_(std::max(rows, 2) - 1)
+{
+}
 
 QString SolenoidLogModel::lineText(qint32 number, bool on)
 {
     return QStringLiteral("Solenoid ") + decimalText(number) + (on ? QStringLiteral(" is on") : QStringLiteral(" is off"));
 }
 
+QString SolenoidLogModel::fullText(quint64 notShown)
+{
+    return QStringLiteral("Log full: ") + QString::number(notShown)
+           + (notShown == 1 ? QStringLiteral(" more event not shown") : QStringLiteral(" more events not shown"));
+}
+
 void SolenoidLogModel::append(qint32 number, bool on)
 {
-    const qsizetype offset = stored_ & (chunkLines - 1);
+    if (stored_ == lineCapacity_) {
+        ++notShown_;
+        return;
+    }
+    const int offset = stored_ & (chunkLines - 1);
     if (offset == 0)
-        chunks_.push_back(std::make_unique_for_overwrite<Line[]>(chunkLines));
+        chunks_.push_back(std::make_unique_for_overwrite<Line[]>(std::min(chunkLines, lineCapacity_ - stored_)));
     chunks_.back()[offset] = Line{number, on};
     ++stored_;
 }
 
-void SolenoidLogModel::publish()
+bool SolenoidLogModel::publish()
 {
-    // A list model counts its rows in int: lines beyond that stay stored but cannot be shown.
-    const int last = int(std::min<qsizetype>(stored_, std::numeric_limits<int>::max())) - 1;
-    if (last < shown_)
-        return;
-    beginInsertRows(QModelIndex(), shown_, last);
-    shown_ = last + 1;
-    endInsertRows();
+    const int rows = rowsToShow();
+    const bool added = rows > shown_;
+    if (added) {
+        beginInsertRows(QModelIndex(), shown_, rows - 1);
+        shown_ = rows;
+        countShown_ = notShown_;
+        endInsertRows();
+    }
+    if (countShown_ == notShown_)
+        return added;
+    countShown_ = notShown_;
+    const QModelIndex notice = index(shown_ - 1);
+    emit dataChanged(notice, notice, {Qt::DisplayRole, Qt::AccessibleTextRole});
+    return true;
 }
 
 int SolenoidLogModel::rowCount(const QModelIndex &parent) const
@@ -40,6 +62,8 @@ QVariant SolenoidLogModel::data(const QModelIndex &index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
+    if (index.row() == stored_)
+        return fullText(countShown_);
     const Line &shown = line(index.row());
     return lineText(shown.number, shown.on);
 }
@@ -51,8 +75,9 @@ Qt::ItemFlags SolenoidLogModel::flags(const QModelIndex &index) const
 
 std::size_t SolenoidLogModel::storageBytes() const
 {
-    return chunks_.size() * chunkLines * sizeof(Line) + chunks_.capacity() * sizeof(chunks_[0])
-           + sizeof(*this);
+    // Every chunk is whole but a last one cut short by the log's capacity.
+    const std::size_t lines = std::min(chunks_.size() * std::size_t(chunkLines), std::size_t(lineCapacity_));
+    return lines * sizeof(Line) + chunks_.capacity() * sizeof(chunks_[0]) + sizeof(*this);
 }
 
 const SolenoidLogModel::Line &SolenoidLogModel::line(int row) const

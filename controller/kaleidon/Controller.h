@@ -5,7 +5,10 @@
 // signed; a yes/no value is 0 for no and anything else for yes (the bench writes 1 or 0).
 // Any member may throw ControllerError; nothing else may be thrown across the contract.
 // Signals may be emitted from any thread: the bench handles them on its window's thread,
-// in the order they were emitted, none dropped.
+// in the order they were emitted, none dropped, from the moment ControllerFactory::
+// createController has returned. Events raised before that, in the constructor or from a
+// thread it starts, cannot be delivered: nobody is listening yet. Start emitting threads in
+// StartEmulation.
 #pragma once
 
 #include <kaleidon/ControllerError.h>
@@ -65,7 +68,10 @@ public:
     virtual void SetTitleShown(qint32 shown) = 0;
     // Pauses (1) or resumes (0) the running game.
     virtual void SetPaused(qint32 paused) = 0;
-    // The supported game names: an invalid QVariant for none, else a list whose items convert to text.
+    // The supported game names, in one of these shapes: an invalid QVariant for none; a
+    // QStringList, or a QVariantList whose items convert to text (numbers, booleans, texts);
+    // or one QString for a single game. Any other value (a number, a map), and list items that
+    // are lists, maps or invalid, break the contract: the bench says so and takes what it can.
     virtual QVariant GameList(const QString &filter) = 0;
     // Checks the selected game's ROM set (the bench passes 0 and 0): only -1 means valid.
     virtual qint32 CheckRomSet(qint32 first, qint32 second) = 0;

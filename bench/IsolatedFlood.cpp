@@ -1,0 +1,85 @@
+#include "IsolatedFlood.h"
+
+#include "BenchWindow.h"
+#include "ControllerFacility.h"
+#include "SolenoidLogModel.h"
+#include "StallMeter.h"
+
+#include <QComboBox>
+#include <QEventLoop>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Picking a game in the test plugin raises three events of its own before the flood.
+constexpr qint64 linesBeforeTheFlood = 3;
+
+// The flood's lines in the controller's order: line i names solenoid i, on for odd i.
+qint64 linesOutOfOrder(const SolenoidLogModel &log, qint64 events)
+{
+    qint64 wrong = 0;
+    for (qint64 i = 0; i < events; ++i) {
+        const QString expected = SolenoidLogModel::lineText(qint32(i), (i & 1) != 0);
+        if (log.index(int(linesBeforeTheFlood + i), 0).data().toString() != expected)
+            ++wrong;
+    }
+    return wrong;
+}
+
+}  // namespace
+
+IsolatedFlood floodTheIsolatedWindow(qint64 events)
+{
+    qputenv("KALEIDON_FAULT", "StartEmulation:flood");
+    qputenv("KALEIDON_FAULT_EVENTS", QByteArray::number(events));
+    ControllerFacility facility;
+    SupervisorOptions options;
+    options.isolated = true;
+    options.isolation.pluginFile = QStringLiteral(KALEIDON_FLOOD_PLUGIN_FILE);
+    BenchWindow window(facility, options);
+    if (!window.load())
+        qFatal("the window did not load");
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        qFatal("the window did not open");
+    auto *games = window.findChild<QComboBox *>(QStringLiteral("GameNames"));
+    games->setCurrentIndex(games->findText(QStringLiteral("Alpha")));
+    emit games->activated(games->currentIndex());
+    const auto *log = qobject_cast<const SolenoidLogModel *>(
+        window.findChild<QListView *>(QStringLiteral("SolenoidList"))->model());
+    const qint64 wanted = linesBeforeTheFlood + events;
+    if (!QTest::qWaitFor([&] { return log->rowCount() == linesBeforeTheFlood; }))
+        qFatal("picking a game raised no events");
+
+    QEventLoop loop;
+    QObject::connect(log, &QAbstractItemModel::rowsInserted, &loop, [&] {
+        if (log->rowCount() >= wanted)
+            loop.quit();
+    });
+    StallMeter stalls;
+    stalls.start();
+    const Clock::time_point start = Clock::now();
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("StartButton")), Qt::LeftButton);
+    if (log->rowCount() < wanted)
+        loop.exec();
+    const Clock::time_point end = Clock::now();
+    stalls.stop();
+
+    IsolatedFlood result;
+    result.events = events;
+    result.seconds = std::chrono::duration<double>(end - start).count();
+    result.worstStallMs = stalls.worstMilliseconds();
+    result.bytesPerLine = double(log->storageBytes()) / double(log->rowCount());
+    result.lost = wanted - log->rowCount();
+    result.outOfOrder = linesOutOfOrder(*log, events);
+    qunsetenv("KALEIDON_FAULT");
+    qunsetenv("KALEIDON_FAULT_EVENTS");
+    return result;
+}

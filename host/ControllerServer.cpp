@@ -1,0 +1,183 @@
+#include "ControllerServer.h"
+
+#include "ControllerFacility.h"
+#include "ControllerFailure.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace {
+
+// What the bench sees of a failure: its code and description, whatever was thrown.
+wire::Reply failureReply(quint32 sequence, const QString &operation)
+{
+    try {
+        ControllerFailure::rethrowAsControllerError(operation);
+    } catch (const kaleidon::ControllerError &error) {
+        return {sequence, true, {}, error.code(), error.description()};
+    }
+}
+
+}  // namespace
+
+ControllerServer::ControllerServer(int channelFd, QObject *parent) : QObject(parent)
+{
+    channel_.setSocketDescriptor(channelFd);
+    connect(&channel_, &QLocalSocket::readyRead, this, &ControllerServer::readChannel);
+    // The bench is gone (ended, crashed or killed): nobody is left to serve.
+    connect(&channel_, &QLocalSocket::disconnected, this, [] { ::_exit(2); });
+}
+
+ControllerServer::~ControllerServer() = default;
+
+bool ControllerServer::start(ControllerFacility &facility, const QString &programId, const QString &pluginFile)
+{
+    if (channel_.state() != QLocalSocket::ConnectedState)
+        return false;
+    wire::Ready ready;
+    try {
+        controller_ = pluginFile.isEmpty() ? facility.create(programId) : facility.createFromFile(pluginFile, programId);
+        ready.created = true;
+    } catch (...) {
+        const wire::Reply failure = failureReply(0, QStringLiteral("The controller's factory"));
+        ready.code = failure.code;
+        ready.description = failure.description;
+    }
+    if (controller_) {
+        connect(controller_.get(), &kaleidon::Controller::OnSolenoid, this,
+                [this](qint32 number, qint32 active) { collect({wire::Event::Solenoid, number, active}); },
+                Qt::DirectConnection);
+        connect(controller_.get(), &kaleidon::Controller::OnStateChange, this,
+                [this](qint32 state) { collect({wire::Event::StateChange, state, 0}); }, Qt::DirectConnection);
+    }
+    send(wire::encode(ready));
+    return true;
+}
+
+void ControllerServer::readChannel()
+{
+    // A controller that runs an event loop inside a call brings the host back here: the bench sends
+    // nothing before its call returns, but whatever came stays queued until then.
+    if (serving_)
+        return;
+    reader_.append(channel_.readAll());
+    while (std::optional<wire::Frame> frame = reader_.next())
+        handle(*frame);
+    if (reader_.failed())
+        ::_exit(3);  // not our bench: nothing sensible to answer
+}
+
+void ControllerServer::handle(const wire::Frame &frame)
+{
+    switch (frame.kind) {
+    case wire::Kind::Call:
+        if (const std::optional<wire::Call> call = wire::decodeCall(frame.payload))
+            serve(*call);
+        else
+            ::_exit(3);
+        break;
+    case wire::Kind::ParentWindow:
+        if (const auto parent = wire::decodeParentWindow(frame.payload))
+            adoptParentWindow(parent->windowId);
+        break;
+    case wire::Kind::Destroy:
+        destroyController();
+        break;
+    default:
+        break;
+    }
+}
+
+void ControllerServer::serve(const wire::Call &call)
+{
+    wire::Reply reply{call.sequence, false, {}, 0, {}};
+    serving_ = true;
+    if (!controller_) {
+        reply = {call.sequence, true, {}, ControllerFailure::NoController, QStringLiteral("No controller was created.")};
+    } else {
+        try {
+            reply.result = invokeOperation(*controller_, call.operation, call.arguments);
+        } catch (...) {
+            reply = failureReply(call.sequence, operationName(call.operation));
+        }
+    }
+    serving_ = false;
+    // Events raised before the call returned go first.
+    sendEvents();
+    send(wire::encode(reply));
+    if (channel_.bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &ControllerServer::readChannel, Qt::QueuedConnection);
+}
+
+void ControllerServer::destroyController()
+{
+    QElapsedTimer took;
+    took.start();
+    controller_.reset();
+    const qint64 microseconds = took.nsecsElapsed() / 1000;
+    // Events raised while it was being destroyed still reach the bench, which counts them.
+    sendEvents();
+    send(wire::encode(wire::Destroyed{microseconds}));
+    channel_.waitForBytesWritten(3000);
+    // The channel closes as the host ends: that is no longer the bench going away.
+    disconnect(&channel_, &QLocalSocket::disconnected, nullptr, nullptr);
+    QCoreApplication::exit(0);
+}
+
+void ControllerServer::collect(wire::Event event)
+{
+    bool wake = false;
+    {
+        const std::lock_guard lock(mutex_);
+        pending_.push_back(event);
+        wake = !std::exchange(wakeScheduled_, true);
+    }
+    if (wake)
+        QMetaObject::invokeMethod(this, &ControllerServer::sendEvents, Qt::QueuedConnection);
+}
+
+void ControllerServer::sendEvents()
+{
+    wire::Events batch;
+    {
+        const std::lock_guard lock(mutex_);
+        batch.events.swap(pending_);
+        wakeScheduled_ = false;
+    }
+    if (!batch.events.empty())
+        send(wire::encode(batch));
+}
+
+void ControllerServer::send(const QByteArray &frame)
+{
+    channel_.write(frame);
+    channel_.flush();
+}
+
+void ControllerServer::adoptParentWindow(quint64 windowId)
+{
+    // Only X11 lets a window of one process be transient for a window of another.
+    if (windowId == 0 || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    parentWindow_ = QWindow::fromWinId(WId(windowId));
+    qApp->installEventFilter(this);
+}
+
+bool ControllerServer::eventFilter(QObject *watched, QEvent *event)
+{
+    // The controller's dialogs stay above the bench's window: each is made transient for it as it
+    // is shown, before it is mapped.
+    if (event->type() == QEvent::Show && parentWindow_) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->isWindow() && qobject_cast<QDialog *>(widget) && widget->windowHandle()
+            && !widget->windowHandle()->transientParent())
+            widget->windowHandle()->setTransientParent(parentWindow_);
+    }
+    return QObject::eventFilter(watched, event);
+}

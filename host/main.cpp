@@ -1,0 +1,52 @@
+// kaleidon-controller-host: runs one controller in a process of its own, for the bench that
+// started it, on the channel the bench handed down. Not meant to be started by hand.
+//
+//   kaleidon-controller-host --channel-fd FD --program-id ID [--plugin-file FILE]
+#include "ControllerFacility.h"
+#include "ControllerServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStringList>
+
+#include <cstdio>
+#include <fcntl.h>
+
+namespace {
+
+QString argumentAfter(const QStringList &arguments, const QString &option)
+{
+    const qsizetype at = arguments.indexOf(option);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    // The controller's lines reach the bench's output as they are written, also when it crashes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Controllers show dialogs and windows of their own: a full widgets application.
+    QApplication app(argc, argv);
+    // A controller's windows belong to the controller; the host ends when the bench says so.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList arguments = QCoreApplication::arguments();
+    bool validFd = false;
+    const int channelFd = argumentAfter(arguments, QStringLiteral("--channel-fd")).toInt(&validFd);
+    const QString programId = argumentAfter(arguments, QStringLiteral("--program-id"));
+    if (!validFd || programId.isEmpty()) {
+        std::fprintf(stderr, "kaleidon-controller-host is started by the bench, not by hand.\n");
+        return 2;
+    }
+
+    // The channel is the bench's and this host's alone: no process the controller starts inherits it.
+    ::fcntl(channelFd, F_SETFD, FD_CLOEXEC);
+
+    ControllerFacility facility;
+    // The host lives beside the bench's own controllers, not beside the bench.
+    facility.setOwnFolder(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("controllers")));
+    ControllerServer server(channelFd);
+    if (!server.start(facility, programId, argumentAfter(arguments, QStringLiteral("--plugin-file"))))
+        return 2;
+    return QApplication::exec();
+}

@@ -1,0 +1,50 @@
+#include "ControllerFailure.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <typeinfo>
+
+namespace ControllerFailure {
+
+namespace {
+
+QString demangled(const char *name)
+{
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void *)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                                           std::free);
+    return QString::fromUtf8(status == 0 && readable ? readable.get() : name);
+}
+
+}  // namespace
+
+QString describeCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::exception &error) {
+        return QStringLiteral("%1: %2").arg(demangled(typeid(error).name()), QString::fromUtf8(error.what()));
+    } catch (...) {
+        // Not a std::exception, so nothing to ask it: its type is all there is to say.
+        const std::type_info *type = abi::__cxa_current_exception_type();
+        return type ? demangled(type->name()) : QStringLiteral("an unknown exception");
+    }
+}
+
+void rethrowAsControllerError(const QString &operation)
+{
+    try {
+        throw;
+    } catch (const kaleidon::ControllerError &) {
+        throw;
+    } catch (...) {
+        throw kaleidon::ControllerError(
+            StrayException, QStringLiteral("%1 threw %2, which is not a ControllerError.")
+                                .arg(operation, describeCurrentException()));
+    }
+}
+
+}  // namespace ControllerFailure

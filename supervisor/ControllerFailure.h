@@ -1,0 +1,28 @@
+// The failure codes the bench gives calls that failed for a reason other than the controller's own
+// ControllerError, and the one place that turns anything a controller threw into a ControllerError.
+#pragma once
+
+#include <kaleidon/ControllerError.h>
+
+#include <QString>
+#include <QtGlobal>
+
+namespace ControllerFailure {
+
+// Far from the facility's small codes and from the few a controller is likely to pick.
+enum Code : qint32 {
+    StrayException = 0x4B540001,  // the controller threw something that is not a ControllerError
+    HostCrashed = 0x4B540002,     // the controller's process ended during the call
+    HostHung = 0x4B540003,        // the call did not return in time and the controller's process was ended
+    NoController = 0x4B540004,    // no controller is running: it stopped earlier, or was never started
+    HostFailed = 0x4B540005,      // the controller's process could not be started or spoke another protocol
+};
+
+// Called inside a catch block: a ControllerError is passed on unchanged, anything else becomes a
+// StrayException failure that names operation and what was thrown.
+[[noreturn]] void rethrowAsControllerError(const QString &operation);
+
+// What a caught non-ControllerError was, e.g. "int" or "std::runtime_error: bad value"; in a catch block.
+QString describeCurrentException();
+
+}  // namespace ControllerFailure

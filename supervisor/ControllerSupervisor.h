@@ -1,0 +1,79 @@
+// The controller's life as the bench sees it, in one small state machine:
+//   NoController --start()--> Running --the controller's process ends--> Stopped
+//   Stopped --restart()--> Running;  any --release()--> NoController
+// It creates the controller in-process or in the host, traces every call through one decorator,
+// and reports a host that ends between calls, a call that keeps the bench waiting, and its end.
+#pragma once
+
+#include "CallTrace.h"
+#include "IsolatedController.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class ControllerFacility;
+class TracingController;
+
+struct SupervisorOptions
+{
+    bool isolated = false;        // in the controller host; else inside the bench's own process
+    IsolationOptions isolation;   // which controller, and (isolated) how it is run
+    QString traceFile;            // when not empty: every call is also written there ("-": standard error)
+};
+
+class ControllerSupervisor : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { NoController, Running, Stopped };
+    Q_ENUM(State)
+
+    // In-process controllers come from facility, which must outlive the supervisor.
+    ControllerSupervisor(ControllerFacility &facility, SupervisorOptions options, QObject *parent = nullptr);
+    ~ControllerSupervisor() override;
+
+    // Opens the trace file, if one was given. False, with error set, when it cannot.
+    bool openTrace(QString *error);
+
+    State state() const { return state_; }
+    bool isolated() const { return options_.isolated; }
+    // The controller while one is Running or Stopped (a stopped one fails every call), else nullptr.
+    kaleidon::Controller *controller() const;
+    const CallTrace &trace() const { return trace_; }
+
+    // Creates the controller: NoController or Stopped -> Running. Throws kaleidon::ControllerError
+    // (the state is then NoController).
+    void start();
+    // Lets the controller go, without a stop request: any -> NoController.
+    void release();
+    // A fresh controller in place of the one before: release(), then start().
+    void restart();
+    // Ends a controller that keeps the bench waiting (isolated only): the call fails as a crash.
+    void endController(const QString &how);
+    // The window the controller's dialogs stay above (isolated, on X11).
+    void setParentWindow(quint64 windowId) { parentWindow_ = windowId; }
+
+Q_SIGNALS:
+    void stateChanged(ControllerSupervisor::State state);
+    // The controller's process ended while no call was in progress.
+    void stoppedBetweenCalls(qint32 code, const QString &description);
+    // A call has kept the bench waiting this long; the user may end the controller.
+    void callWaiting(const QString &operation, qint64 milliseconds);
+    void callSettled();
+
+private:
+    std::unique_ptr<kaleidon::Controller> create();
+    std::unique_ptr<kaleidon::Controller> createIsolated();
+    void setState(State state);
+
+    ControllerFacility &facility_;
+    SupervisorOptions options_;
+    CallTrace trace_;
+    quint64 parentWindow_ = 0;
+    State state_ = State::NoController;
+    std::unique_ptr<TracingController> controller_;
+    QPointer<ControllerProxy> proxy_;  // the controller behind controller_, when isolated
+};

@@ -1,0 +1,62 @@
+#include "HostLaunch.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+int launchHost(QProcess &process, const QString &executable, const QStringList &arguments, QString *error)
+{
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    const int hostEnd = ends[1];
+    const pid_t bench = ::getpid();
+    process.setProgram(executable);
+    process.setArguments(arguments);
+    // The controller's output is the bench's output; it reads nothing of the bench's input.
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    // Runs in the child between fork and exec: async-signal-safe calls only.
+    process.setChildProcessModifier([hostEnd, bench] {
+        if (hostEnd == hostChannelFd)
+            ::fcntl(hostChannelFd, F_SETFD, 0);
+        else
+            ::dup2(hostEnd, hostChannelFd);  // the copy is not close-on-exec
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != bench)  // the bench died before the line above took effect
+            ::_exit(1);
+    });
+    process.start();
+    const bool started = process.waitForStarted();
+    ::close(hostEnd);
+    if (!started) {
+        ::close(ends[0]);
+        *error = process.errorString();
+        return -1;
+    }
+    return ends[0];
+}
+
+QString describeExit(const QProcess &process)
+{
+    if (process.exitStatus() == QProcess::NormalExit)
+        return QStringLiteral("exited with status %1").arg(process.exitCode());
+    const int signal = process.exitCode();
+    return QStringLiteral("signal %1 (%2)").arg(signal).arg(QString::fromLocal8Bit(::strsignal(signal)));
+}
+
+QString defaultHostExecutable()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                           + QStringLiteral(KALEIDON_HOST_RELPATH));
+}

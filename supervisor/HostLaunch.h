@@ -1,0 +1,22 @@
+// Starting the controller host as a child that shares a private channel with the bench and dies
+// with it, and saying how it ended.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+// The descriptor the host finds its end of the channel on.
+inline constexpr int hostChannelFd = 3;
+
+// Makes a socket pair, starts process with arguments and hands it one end as hostChannelFd. The
+// host gets SIGKILL when the bench ends, however it ends. Returns the bench's end (close-on-exec,
+// so no other child inherits it), or -1 with error set.
+int launchHost(QProcess &process, const QString &executable, const QStringList &arguments, QString *error);
+
+// How a finished host ended: "exited with status 3", "signal 11 (Segmentation fault)".
+QString describeExit(const QProcess &process);
+
+// The host installed beside the program that runs (the bench or a tool in the same folder).
+QString defaultHostExecutable();

@@ -1,0 +1,304 @@
+#include "IsolatedController.h"
+
+#include "ControllerFailure.h"
+#include "HostLaunch.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTimer>
+
+#include <poll.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Most calls return within this long: waiting for them blocks, which is the fastest way. A longer
+// wait goes on in an event loop, so that the window keeps painting.
+constexpr std::chrono::milliseconds blockingWait = 10ms;
+// How often a long wait looks at the clock and reports itself.
+constexpr std::chrono::milliseconds waitTick = 250ms;
+
+// A simple call's reply usually comes within this long: watching the channel without sleeping
+// meanwhile saves the wake-up that a blocking wait costs.
+constexpr std::chrono::microseconds spinWait{100};
+
+qint64 millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+ControllerProxy::ControllerProxy(const IsolationOptions &options)
+    : options_(options), process_(new QProcess(this)), channel_(new QLocalSocket(this))
+{
+}
+
+ControllerProxy::~ControllerProxy()
+{
+    shutdown();
+}
+
+void ControllerProxy::launch()
+{
+    const QString executable = options_.hostExecutable.isEmpty() ? defaultHostExecutable() : options_.hostExecutable;
+    QStringList arguments{QStringLiteral("--channel-fd"), QString::number(hostChannelFd),
+                          QStringLiteral("--program-id"), options_.programId};
+    if (!options_.pluginFile.isEmpty())
+        arguments << QStringLiteral("--plugin-file") << options_.pluginFile;
+    QString error;
+    const int benchEnd = launchHost(*process_, executable, arguments, &error);
+    if (benchEnd < 0)
+        throw kaleidon::ControllerError(ControllerFailure::HostFailed,
+                                        QStringLiteral("The controller host %1 could not be started: %2")
+                                            .arg(executable, error));
+    channel_->setSocketDescriptor(benchEnd);
+    connect(channel_, &QLocalSocket::readyRead, this, &ControllerProxy::readChannel);
+    connect(channel_, &QLocalSocket::disconnected, this, &ControllerProxy::noticeStopped);
+    connect(process_, &QProcess::finished, this, &ControllerProxy::noticeStopped);
+
+    waitFor([this] { return ready_.has_value(); }, QStringLiteral("the controller's creation"), false);
+    if (!ready_->created) {
+        const kaleidon::ControllerError failure(ready_->code, ready_->description);
+        shutdown();
+        throw failure;
+    }
+}
+
+HostShutdown ControllerProxy::shutdown()
+{
+    if (shutdown_)
+        return *shutdown_;
+    HostShutdown result;
+    if (hostRunning()) {
+        letGo_ = true;
+        send(wire::encode(wire::Destroy{}));
+        // Blocking waits only: the bench is letting the controller go and runs nothing meanwhile.
+        QElapsedTimer waited;
+        waited.start();
+        while (!destroyed_ && channel_->state() == QLocalSocket::ConnectedState
+               && waited.elapsed() < shutdownGrace.count()) {
+            channel_->waitForReadyRead(int(shutdownGrace.count() - waited.elapsed()));
+            readChannel();
+        }
+        reap(std::max(0ms, shutdownGrace - std::chrono::milliseconds(waited.elapsed())));
+    } else {
+        reap(shutdownGrace);
+    }
+    result.how = howItEnded();
+    result.exitedCleanly = endedHow_.isEmpty() && process_->exitStatus() == QProcess::NormalExit
+                           && process_->exitCode() == 0 && destroyed_.has_value();
+    if (destroyed_)
+        result.destroyTook = std::chrono::milliseconds(destroyed_->destroyMicroseconds / 1000);
+    result.eventsAfterDestruction = eventsAfterDestroy_;
+    shutdown_ = result;
+    stopped_ = true;
+    return result;
+}
+
+bool ControllerProxy::hostRunning() const
+{
+    return process_->state() != QProcess::NotRunning && channel_->state() == QLocalSocket::ConnectedState;
+}
+
+void ControllerProxy::endHost(const QString &how)
+{
+    if (process_->state() == QProcess::NotRunning)
+        return;
+    endedHow_ = how;
+    process_->kill();
+}
+
+void ControllerProxy::setParentWindow(quint64 windowId)
+{
+    if (hostRunning())
+        send(wire::encode(wire::ParentWindow{windowId}));
+}
+
+QVariant ControllerProxy::forward(Operation operation, const QVariantList &arguments)
+{
+    const QString name = operationName(operation);
+    if (stopped_)
+        throw kaleidon::ControllerError(ControllerFailure::NoController,
+                                        QStringLiteral("No controller is running: %1").arg(stoppedBecause_));
+    // Ended since the last call, and nobody heard of it yet: this call is the one that learns it.
+    if (!hostRunning())
+        failStopped(QStringLiteral("before ") + name);
+    const quint32 sequence = nextSequence_++;
+    lastOperation_ = name;
+    reply_.reset();
+    callInProgress_ = true;
+    send(wire::encode(wire::Call{sequence, operation, arguments}));
+    try {
+        waitFor([this, sequence] { return reply_ && reply_->sequence == sequence; }, name, waitsForUser(operation));
+    } catch (...) {
+        callInProgress_ = false;
+        throw;
+    }
+    callInProgress_ = false;
+    wire::Reply reply = std::move(*reply_);
+    reply_.reset();
+    if (reply.failed)
+        throw kaleidon::ControllerError(reply.code, reply.description);
+    return reply.result;
+}
+
+void ControllerProxy::send(const QByteArray &frame)
+{
+    channel_->write(frame);
+    channel_->flush();
+}
+
+void ControllerProxy::readChannel()
+{
+    reader_.append(channel_->readAll());
+    while (std::optional<wire::Frame> frame = reader_.next())
+        take(*frame);
+    if (reader_.failed())
+        endHost(QStringLiteral("ended after it sent what this bench cannot read"));
+}
+
+void ControllerProxy::take(const wire::Frame &frame)
+{
+    switch (frame.kind) {
+    case wire::Kind::Events:
+        if (const std::optional<wire::Events> batch = wire::decodeEvents(frame.payload)) {
+            if (letGo_) {
+                eventsAfterDestroy_ += int(batch->events.size());
+                break;
+            }
+            for (const wire::Event &event : batch->events) {
+                if (event.type == wire::Event::Solenoid)
+                    emit OnSolenoid(event.first, event.second);
+                else
+                    emit OnStateChange(event.first);
+            }
+        }
+        break;
+    case wire::Kind::Reply:
+        reply_ = wire::decodeReply(frame.payload);
+        break;
+    case wire::Kind::Ready:
+        ready_ = wire::decodeReady(frame.payload);
+        break;
+    case wire::Kind::Destroyed:
+        destroyed_ = wire::decodeDestroyed(frame.payload);
+        break;
+    default:
+        break;
+    }
+}
+
+void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QString &what, bool userMayTakeTime)
+{
+    const Clock::time_point start = Clock::now();
+    bool reported = false;
+    for (;;) {
+        readChannel();
+        if (arrived())
+            break;
+        if (!hostRunning() && channel_->bytesAvailable() == 0)
+            failStopped(QStringLiteral("during ") + what);
+        const auto waited = std::chrono::milliseconds(millisecondsSince(start));
+        if (options_.callTimeout > 0ms && waited >= options_.callTimeout) {
+            endHost(QStringLiteral("ended because %1 did not return within %2 ms").arg(what).arg(options_.callTimeout.count()));
+            reap(shutdownGrace);
+            stoppedBecause_ = QStringLiteral("%1 did not return within %2 ms, so the controller was ended.")
+                                  .arg(what).arg(options_.callTimeout.count());
+            stopped_ = true;
+            emit hostStopped(ControllerFailure::HostHung, stoppedBecause_, true);
+            throw kaleidon::ControllerError(ControllerFailure::HostHung, stoppedBecause_);
+        }
+        if (waited < blockingWait) {
+            if (!spinUntilReadable())
+                channel_->waitForReadyRead(int((blockingWait - waited).count()) + 1);
+            else
+                channel_->waitForReadyRead(0);
+            continue;
+        }
+        if (!userMayTakeTime && waited >= hangNotice) {
+            reported = true;
+            emit callWaiting(what, waited.count());
+        }
+        std::chrono::milliseconds tick = waitTick;
+        if (options_.callTimeout > 0ms)
+            tick = std::min(tick, options_.callTimeout - waited);
+        waitForChannel(tick);
+    }
+    if (reported)
+        emit callSettled();
+}
+
+bool ControllerProxy::spinUntilReadable() const
+{
+    pollfd channel{int(channel_->socketDescriptor()), POLLIN, 0};
+    const Clock::time_point until = Clock::now() + spinWait;
+    do {
+        if (::poll(&channel, 1, 0) > 0)
+            return true;
+    } while (Clock::now() < until);
+    return false;
+}
+
+void ControllerProxy::waitForChannel(std::chrono::milliseconds longest)
+{
+    QEventLoop loop;
+    connect(channel_, &QLocalSocket::readyRead, &loop, &QEventLoop::quit);
+    connect(channel_, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+    connect(process_, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(longest, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void ControllerProxy::failStopped(const QString &when)
+{
+    reap(shutdownGrace);
+    stoppedBecause_ = QStringLiteral("The controller stopped %1: %2").arg(when, howItEnded());
+    stopped_ = true;
+    emit hostStopped(ControllerFailure::HostCrashed, stoppedBecause_, true);
+    throw kaleidon::ControllerError(ControllerFailure::HostCrashed, stoppedBecause_);
+}
+
+void ControllerProxy::noticeStopped()
+{
+    // A call in progress learns of it itself, and says so in its failure.
+    if (stopped_ || callInProgress_ || letGo_ || hostRunning())
+        return;
+    // Set first: reaping the host tells of its end again, through the signal that brings us here.
+    stopped_ = true;
+    reap(shutdownGrace);
+    stoppedBecause_ = lastOperation_.isEmpty()
+                          ? QStringLiteral("The controller stopped: %1").arg(howItEnded())
+                          : QStringLiteral("The controller stopped after %1 returned: %2").arg(lastOperation_, howItEnded());
+    emit hostStopped(ControllerFailure::HostCrashed, stoppedBecause_, false);
+}
+
+void ControllerProxy::reap(std::chrono::milliseconds grace)
+{
+    if (process_->state() == QProcess::NotRunning)
+        return;
+    if (!process_->waitForFinished(int(std::max(grace, 1ms).count()))) {
+        if (endedHow_.isEmpty())
+            endedHow_ = QStringLiteral("killed after %1 s").arg(shutdownGrace.count() / 1000);
+        process_->kill();
+        process_->waitForFinished(-1);
+    }
+}
+
+QString ControllerProxy::howItEnded() const
+{
+    if (process_->state() != QProcess::NotRunning)
+        return QStringLiteral("still running");
+    return endedHow_.isEmpty() ? describeExit(*process_) : endedHow_;
+}
+
+std::unique_ptr<ControllerProxy> startIsolatedController(const IsolationOptions &options)
+{
+    std::unique_ptr<ControllerProxy> proxy(new ControllerProxy(options));
+    proxy->launch();
+    return proxy;
+}

@@ -1,0 +1,115 @@
+// A controller running in a process of its own, the controller host: the bench outlives whatever
+// the controller does, and a controller that crashes, hangs or throws becomes a failed call.
+#pragma once
+
+#include "ForwardingController.h"
+#include "WireFormat.h"
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QLocalSocket;
+class QProcess;
+
+struct IsolationOptions
+{
+    QString programId = QStringLiteral("Kaleidon.Controller"); // found the way the bench finds it
+    QString pluginFile;                // when not empty: the host loads exactly this plugin file (serving programId)
+    std::chrono::milliseconds callTimeout{0}; // 0: no limit (the bench's window asks its user); otherwise a call that
+                                              // has not returned by then ends the host and fails as a hang
+    QString hostExecutable;            // empty: the installed/build-tree host beside the program
+};
+
+// What became of the host when the proxy let the controller go.
+struct HostShutdown
+{
+    bool exitedCleanly = false;            // exit status 0, no signal, within the grace period
+    QString how;                           // e.g. "exited with status 0", "signal 11 (Segmentation fault)", "killed after 3 s"
+    std::chrono::milliseconds destroyTook{0}; // time the controller's destructor took in the host
+    int eventsAfterDestruction = 0;        // events that reached the bench after the controller was destroyed
+};
+
+// The bench's side of a controller running in the host: a kaleidon::Controller like any other.
+// It lives on the thread that starts it, and emits the controller's events there, in the order the
+// controller raised them, before the reply of any call that returned after them.
+class ControllerProxy : public ForwardingController
+{
+    Q_OBJECT
+
+public:
+    // How long a host may take to end after the controller was let go before it is killed.
+    static constexpr std::chrono::milliseconds shutdownGrace{3000};
+    // A call that has not returned after this long is reported by callWaiting() (dialogs excepted).
+    static constexpr std::chrono::milliseconds hangNotice{5000};
+
+    ~ControllerProxy() override;
+
+    // Destroys the controller in the host, waits for the host to exit (killed after 3 s) and says how it went.
+    // The destructor does the same when shutdown() was not called.
+    HostShutdown shutdown();
+
+    // Whether the host still runs; false once it has ended, however it ended.
+    bool hostRunning() const;
+    // Ends the host now; a call in progress then fails as a crash, "stopped during <Operation>: <how>".
+    void endHost(const QString &how);
+    // The bench's window (an X11 window id), for the controller's dialogs to stay above it.
+    void setParentWindow(quint64 windowId);
+
+Q_SIGNALS:
+    // The host ended; duringCall when a call was in progress (which then fails with code and description).
+    void hostStopped(qint32 code, const QString &description, bool duringCall);
+    // A call has been waiting for its reply this long (repeated while it waits, from hangNotice on).
+    void callWaiting(const QString &operation, qint64 milliseconds);
+    // The call that callWaiting() reported has ended.
+    void callSettled();
+
+protected:
+    QVariant forward(Operation operation, const QVariantList &arguments) override;
+
+private:
+    friend std::unique_ptr<ControllerProxy> startIsolatedController(const IsolationOptions &options);
+    explicit ControllerProxy(const IsolationOptions &options);
+
+    void launch();
+    void send(const QByteArray &frame);
+    // Reads what has arrived: events are emitted, replies and answers kept.
+    void readChannel();
+    void take(const wire::Frame &frame);
+    // Waits until arrived() holds, painting and timers going on once the wait is long; throws when
+    // the host ends or the wait exceeds the call timeout. what names the call for the failure.
+    void waitFor(const std::function<bool()> &arrived, const QString &what, bool userMayTakeTime);
+    void waitForChannel(std::chrono::milliseconds longest);
+    // Watches the channel for a moment without sleeping; true when something arrived.
+    bool spinUntilReadable() const;
+    // The host has ended: when ("during StartEmulation") and how, as a HostCrashed failure.
+    [[noreturn]] void failStopped(const QString &when);
+    void noticeStopped();
+    // Waits for the host's exit (or kills it) and notes how it ended.
+    void reap(std::chrono::milliseconds grace);
+    QString howItEnded() const;
+
+    IsolationOptions options_;
+    QProcess *process_ = nullptr;
+    QLocalSocket *channel_ = nullptr;
+    wire::FrameReader reader_;
+    quint32 nextSequence_ = 1;
+
+    std::optional<wire::Ready> ready_;
+    std::optional<wire::Reply> reply_;
+    std::optional<wire::Destroyed> destroyed_;
+    bool callInProgress_ = false;
+    bool letGo_ = false;           // Destroy was sent: events now only counted
+    int eventsAfterDestroy_ = 0;
+    QString endedHow_;             // set when the bench ended the host itself
+    bool stopped_ = false;         // the host has ended and that was told
+    QString stoppedBecause_;       // what the first failure after its end said
+    QString lastOperation_;
+    std::optional<HostShutdown> shutdown_;
+};
+
+// Starts a host and creates the controller in it. Throws kaleidon::ControllerError when the host cannot be started
+// or the controller cannot be created (the facility's codes and descriptions, passed through from the host).
+std::unique_ptr<ControllerProxy> startIsolatedController(const IsolationOptions &options);

@@ -1,0 +1,58 @@
+// Wraps any controller and records each call it passes on, and each batch of its events, in a
+// CallTrace. Also the one place where whatever else a controller throws becomes a ControllerError,
+// so that both the bench's modes trace and fail alike.
+#pragma once
+
+#include "CallTrace.h"
+#include "ForwardingController.h"
+
+#include <memory>
+#include <mutex>
+
+class TracingController : public ForwardingController
+{
+    Q_OBJECT
+
+public:
+    TracingController(std::unique_ptr<kaleidon::Controller> inner, CallTrace &trace);
+    // Destroys the inner controller first: events it raises while it goes are still traced.
+    ~TracingController() override;
+
+    kaleidon::Controller &inner() const { return *inner_; }
+
+protected:
+    QVariant forward(Operation operation, const QVariantList &arguments) override;
+
+private:
+    struct RawEvent
+    {
+        bool solenoid;
+        qint32 first;
+        qint32 second;
+    };
+    struct Batch
+    {
+        qint64 count = 0;
+        RawEvent first{};
+        RawEvent last{};
+        QString thread;
+        std::chrono::microseconds at{0};
+    };
+
+    // Records a finished call, then the events raised while it ran.
+    void finish(TraceEntry entry);
+    // Any thread.
+    void note(RawEvent event);
+    // Writes the events noted so far as one entry; runs on the controller's owning thread.
+    void closeBatch();
+    // The wake after a batch of events: events raised during a call are written after the call.
+    void closeBatchUnlessInCall();
+    static TracedEvent traced(const RawEvent &event);
+
+    CallTrace &trace_;
+    std::unique_ptr<kaleidon::Controller> inner_;
+    bool inCall_ = false;  // the owning thread only
+    std::mutex mutex_;
+    Batch batch_;                 // guarded by mutex_
+    bool wakeScheduled_ = false;  // guarded by mutex_
+};

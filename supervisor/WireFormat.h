@@ -1,0 +1,122 @@
+// What the bench and the controller host say to each other on their private channel: one ordered
+// stream of frames, each a small header (protocol version, kind, payload length) and a payload.
+// One encode/decode pair per message; nothing else reads or writes the channel's bytes.
+#pragma once
+
+#include "Operation.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QtGlobal>
+
+#include <optional>
+#include <vector>
+
+namespace wire {
+
+// Raised whenever a message changes shape; both ends come from one build, so a mismatch means a
+// stray host and is refused.
+inline constexpr quint16 protocolVersion = 1;
+
+enum class Kind : quint8 {
+    Ready = 1,     // host -> bench: the controller was created, or why not
+    Call,          // bench -> host: one operation of the contract
+    Reply,         // host -> bench: what the call returned or threw
+    Events,        // host -> bench: events the controller raised, in order
+    ParentWindow,  // bench -> host: the bench window, for the controller's dialogs to stay above
+    Destroy,       // bench -> host: destroy the controller and end
+    Destroyed,     // host -> bench: the controller is gone
+};
+
+struct Ready
+{
+    bool created = false;
+    qint32 code = 0;  // when not created: the facility's or the factory's failure
+    QString description;
+};
+
+struct Call
+{
+    quint32 sequence = 0;
+    Operation operation = Operation::StartEmulation;
+    QVariantList arguments;
+};
+
+struct Reply
+{
+    quint32 sequence = 0;
+    bool failed = false;
+    QVariant result;  // when not failed
+    qint32 code = 0;  // when failed: the ControllerError the host passes on
+    QString description;
+};
+
+struct Event
+{
+    enum Type : qint32 { Solenoid, StateChange };
+    Type type;
+    qint32 first;   // the solenoid's number, or the state
+    qint32 second;  // the solenoid's active value
+};
+
+struct Events
+{
+    std::vector<Event> events;
+};
+
+struct ParentWindow
+{
+    quint64 windowId = 0;
+};
+
+struct Destroy
+{
+};
+
+struct Destroyed
+{
+    qint64 destroyMicroseconds = 0;  // how long the controller's destructor ran
+};
+
+QByteArray encode(const Ready &message);
+QByteArray encode(const Call &message);
+QByteArray encode(const Reply &message);
+QByteArray encode(const Events &message);
+QByteArray encode(const ParentWindow &message);
+QByteArray encode(const Destroy &message);
+QByteArray encode(const Destroyed &message);
+
+// The payload of one frame, as a decoder below reads it. Decoders return nothing for a payload
+// that is not a well-formed message of their kind.
+struct Frame
+{
+    Kind kind;
+    QByteArray payload;
+};
+
+std::optional<Ready> decodeReady(const QByteArray &payload);
+std::optional<Call> decodeCall(const QByteArray &payload);
+std::optional<Reply> decodeReply(const QByteArray &payload);
+std::optional<Events> decodeEvents(const QByteArray &payload);
+std::optional<ParentWindow> decodeParentWindow(const QByteArray &payload);
+std::optional<Destroyed> decodeDestroyed(const QByteArray &payload);
+
+// Cuts the channel's bytes into frames as they arrive, in any pieces.
+class FrameReader
+{
+public:
+    void append(const QByteArray &bytes);
+    // The next whole frame, if one has arrived. A frame of another protocol version or of an unknown
+    // kind makes the stream unreadable from there on (failed() is then true).
+    std::optional<Frame> next();
+    bool failed() const { return failed_; }
+
+private:
+    QByteArray buffer_;
+    qsizetype consumed_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace wire

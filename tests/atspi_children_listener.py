@@ -1,0 +1,34 @@
+#!/usr/bin/python3
+# Listens on the desktop's accessibility bus as a screen reader does and prints every
+# children-changed signal, one a line: type, index, the parent's name and the child's name,
+# separated by tabs. Prints "ready" once listening; "unavailable: <why>" and exits with 2 when
+# there is no accessibility bus to listen on; "missing: <why>" and exits with 3 without pyatspi.
+import sys
+
+try:
+    import pyatspi
+except ImportError as error:
+    print("missing: " + str(error), flush=True)
+    sys.exit(3)
+
+
+def name_of(accessible):
+    try:
+        return accessible.name if accessible else ""
+    except Exception:  # the object may be gone by the time the signal is read
+        return "?"
+
+
+def on_children_changed(event):
+    print("%s\t%d\t%s\t%s" % (event.type, event.detail1, name_of(event.source), name_of(event.any_data)),
+          flush=True)
+
+
+try:
+    pyatspi.Registry.getDesktop(0).childCount
+except Exception as error:
+    print("unavailable: " + str(error), flush=True)
+    sys.exit(2)
+pyatspi.Registry.registerEventListener(on_children_changed, "object:children-changed")
+print("ready", flush=True)
+pyatspi.Registry.start()

@@ -1,0 +1,227 @@
+// A controller plugin that misbehaves on demand, for the tests of a supervised controller.
+//
+// KALEIDON_FAULT="<Operation>:<fault>" picks, at run time, what goes wrong and where. Operations:
+// factory, GameList, StartEmulation, GetSwitch, SetSwitch, ShowOptionsDialog, ShowAboutDialog,
+// destructor. Faults:
+//   segfault        a write through a null pointer
+//   abort           std::abort()
+//   exit3           std::exit(3), as ported emulator code does
+//   terminate       std::terminate()
+//   throw42         throw 42 (not an exception class at all)
+//   runtime_error   throw std::runtime_error
+//   error           throw kaleidon::ControllerError(-7, "refused by the fault table"), as the contract allows
+//   block           sleeps 10 s, then returns
+//   nestedloop      runs an event loop of its own for KALEIDON_FAULT_MS (default 300) ms, then returns
+//   crashlater      returns, and a thread of the controller crashes 200 ms later (between calls)
+//   events          raises KALEIDON_FAULT_EVENTS (default 1000) solenoid events from the calling
+//                   thread, numbered from 0, then returns
+//   flood           starts a thread that raises KALEIDON_FAULT_EVENTS solenoid events as fast as it can
+//   dialog          shows a modal dialog for 300 ms and notes in the recording file the window it was
+//                   shown above: "transient-for(<window id>)", 0 for none
+// Picking a game raises three solenoid events (1 on, 2 on, 1 off), so that a log has lines before a fault.
+// With KALEIDON_RECORDING_FILE set, every call is appended to that file as it is made.
+#include "FakeController.h"
+
+#include <kaleidon/ControllerFactory.h>
+
+#include <QDialog>
+#include <QEventLoop>
+#include <QFile>
+#include <QObject>
+#include <QTimer>
+#include <QWindow>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+struct Fault
+{
+    QString operation;
+    QString kind;
+};
+
+Fault configuredFault()
+{
+    const QString text = qEnvironmentVariable("KALEIDON_FAULT");
+    return {text.section(QLatin1Char(':'), 0, 0), text.section(QLatin1Char(':'), 1)};
+}
+
+int number(const char *variable, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(variable, &ok);
+    return ok ? value : fallback;
+}
+
+[[noreturn]] void crash()
+{
+    volatile int *nowhere = nullptr;
+    *nowhere = 1;
+    std::abort();  // not reached
+}
+
+}  // namespace
+
+class FaultyController : public FakeController
+{
+public:
+    FaultyController()
+    {
+        const QString recording = qEnvironmentVariable("KALEIDON_RECORDING_FILE");
+        if (!recording.isEmpty()) {
+            setCallObserver([recording](const QString &call) {
+                QFile file(recording);
+                if (file.open(QIODevice::Append | QIODevice::Text))
+                    file.write(call.toUtf8() + '\n');
+            });
+        }
+    }
+    ~FaultyController() override
+    {
+        joinThreads();
+        misbehave(QStringLiteral("destructor"));
+    }
+
+    // Does what the fault table says for operation, if anything.
+    void misbehave(const QString &operation)
+    {
+        const Fault fault = configuredFault();
+        if (fault.operation != operation)
+            return;
+        const QString &kind = fault.kind;
+        if (kind == u"segfault")
+            crash();
+        if (kind == u"abort")
+            std::abort();
+        if (kind == u"exit3")
+            std::exit(3);
+        if (kind == u"terminate")
+            std::terminate();
+        if (kind == u"throw42")
+            throw 42;
+        if (kind == u"runtime_error")
+            throw std::runtime_error("the fault table says so");
+        if (kind == u"error")
+            throw kaleidon::ControllerError(-7, QStringLiteral("refused by the fault table"));
+        if (kind == u"block")
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+        if (kind == u"nestedloop") {
+            QEventLoop loop;
+            QTimer::singleShot(number("KALEIDON_FAULT_MS", 300), &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (kind == u"crashlater") {
+            worker_ = std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                crash();
+            });
+        }
+        if (kind == u"events")
+            raiseEvents(number("KALEIDON_FAULT_EVENTS", 1000));
+        if (kind == u"dialog")
+            showDialog();
+        if (kind == u"flood") {
+            joinThreads();
+            const int events = number("KALEIDON_FAULT_EVENTS", 1000);
+            worker_ = std::thread([this, events] { raiseEvents(events); });
+        }
+    }
+
+    QVariant GameList(const QString &filter) override
+    {
+        misbehave(QStringLiteral("GameList"));
+        return FakeController::GameList(filter);
+    }
+    void SetSelectedGame(const QString &name) override
+    {
+        FakeController::SetSelectedGame(name);
+        if (!name.isEmpty()) {
+            emitSolenoid(1, 1);
+            emitSolenoid(2, 1);
+            emitSolenoid(1, 0);
+        }
+    }
+    void StartEmulation(qint32 first, qint32 second) override
+    {
+        FakeController::StartEmulation(first, second);
+        misbehave(QStringLiteral("StartEmulation"));
+    }
+    void StopEmulation() override
+    {
+        joinThreads();
+        FakeController::StopEmulation();
+    }
+    qint32 GetSwitch(qint32 number) override
+    {
+        const qint32 state = FakeController::GetSwitch(number);
+        misbehave(QStringLiteral("GetSwitch"));
+        return state;
+    }
+    void SetSwitch(qint32 number, qint32 state) override
+    {
+        FakeController::SetSwitch(number, state);
+        misbehave(QStringLiteral("SetSwitch"));
+    }
+    void ShowOptionsDialog(qint32 argument) override
+    {
+        FakeController::ShowOptionsDialog(argument);
+        misbehave(QStringLiteral("ShowOptionsDialog"));
+    }
+    void ShowAboutDialog(qint32 argument) override
+    {
+        FakeController::ShowAboutDialog(argument);
+        misbehave(QStringLiteral("ShowAboutDialog"));
+    }
+
+private:
+    void showDialog()
+    {
+        QDialog dialog;
+        QTimer::singleShot(300, &dialog, &QDialog::accept);
+        QTimer::singleShot(100, &dialog, [&dialog] {
+            const QWindow *parent = dialog.windowHandle() ? dialog.windowHandle()->transientParent() : nullptr;
+            note(QStringLiteral("transient-for(%1)").arg(parent ? parent->winId() : 0));
+        });
+        dialog.exec();
+    }
+    static void note(const QString &line)
+    {
+        QFile file(qEnvironmentVariable("KALEIDON_RECORDING_FILE"));
+        if (file.open(QIODevice::Append | QIODevice::Text))
+            file.write(line.toUtf8() + '\n');
+    }
+    void raiseEvents(int events)
+    {
+        for (int i = 0; i < events; ++i)
+            emitSolenoid(i, i & 1);
+    }
+    void joinThreads()
+    {
+        if (worker_.joinable())
+            worker_.join();
+    }
+
+    std::thread worker_;
+};
+
+class FaultyPlugin : public QObject, public kaleidon::ControllerFactory
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID KaleidonControllerFactory_iid FILE "faulty.json")
+    Q_INTERFACES(kaleidon::ControllerFactory)
+
+public:
+    std::unique_ptr<kaleidon::Controller> createController(const QString &) override
+    {
+        auto controller = std::make_unique<FaultyController>();
+        controller->misbehave(QStringLiteral("factory"));
+        return controller;
+    }
+};
+
+#include "FaultyPlugin.moc"

@@ -1,0 +1,392 @@
+// The window on a controller that misbehaves, as its user sees it: the real window on the faulty
+// plugin, in the controller host and in-process. The bench stays up, the message names the call,
+// the log keeps its lines, the controller can be restarted, and no host is left behind.
+#include "ControllerFacility.h"
+#include "BenchWindow.h"
+#include "GameRun.h"
+#include "HostProcesses.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+const QString faultyPlugin = QStringLiteral(KALEIDON_FAULTY_PLUGIN_FILE);
+const QString restartCaption = QStringLiteral("Restart controller");
+
+// Answers each message box the window opens with the button captioned as asked, keeping its text.
+class BoxAnswerer : public QObject
+{
+public:
+    BoxAnswerer()
+    {
+        poll_.setInterval(10);
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts << box->text();
+            QStringList captions;
+            for (QAbstractButton *button : box->buttons()) {
+                captions << button->text().remove(u'&');
+                if (button->text().remove(u'&') == answer)
+                    chosen = button;
+            }
+            buttons << captions;
+            chosen ? chosen->click() : box->done(QMessageBox::Ok);
+            chosen = nullptr;
+        });
+        poll_.start();
+    }
+    QString answer = QStringLiteral("OK");
+    QStringList texts;
+    QList<QStringList> buttons;
+
+private:
+    QTimer poll_;
+    QAbstractButton *chosen = nullptr;
+};
+
+// The bench's window on the faulty plugin, the fault picked through KALEIDON_FAULT, every call the
+// controller hears appended to a file.
+class FaultyBench
+{
+public:
+    FaultyBench(const QString &fault, bool isolated) : window_(facility_, optionsFor(isolated))
+    {
+        qputenv("KALEIDON_FAULT", fault.toUtf8());
+        qputenv("KALEIDON_RECORDING_FILE", QFile::encodeName(scratch_.filePath(u"calls.txt"_qs)));
+    }
+    ~FaultyBench()
+    {
+        qunsetenv("KALEIDON_FAULT");
+        qunsetenv("KALEIDON_RECORDING_FILE");
+    }
+
+    bool open()
+    {
+        if (!window_.load())
+            return false;
+        window_.show();
+        window_.activateWindow();
+        return QTest::qWaitForWindowActive(&window_);
+    }
+    void clearFault() { qunsetenv("KALEIDON_FAULT"); }
+    BenchWindow &window() { return window_; }
+    template <typename Widget = QWidget>
+    Widget *control(const char *name) { return window_.findChild<Widget *>(QLatin1String(name)); }
+    void click(const char *name) { QTest::mouseClick(control(name), Qt::LeftButton); }
+    // Every line of the controller's recording: the calls it heard, in order, and its notes.
+    QStringList recorded() const
+    {
+        QFile file(scratch_.filePath(u"calls.txt"_qs));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
+    // Every call the controller heard, in order, by name only.
+    QStringList calls() const
+    {
+        QStringList names;
+        for (const QString &line : recorded())
+            names << line.section(u'(', 0, 0);
+        return names;
+    }
+    QStringList logLines()
+    {
+        QStringList lines;
+        const QAbstractItemModel *log = control<QListView>("SolenoidList")->model();
+        for (int row = 0; row < log->rowCount(); ++row)
+            lines << log->index(row, 0).data().toString();
+        return lines;
+    }
+    QStringList gameNames()
+    {
+        QStringList names;
+        const auto *games = control<QComboBox>("GameNames");
+        for (int i = 0; i < games->count(); ++i)
+            names << games->itemText(i);
+        return names;
+    }
+
+private:
+    static SupervisorOptions optionsFor(bool isolated)
+    {
+        SupervisorOptions options;
+        options.isolated = isolated;
+        options.isolation.pluginFile = faultyPlugin;
+        return options;
+    }
+
+    QTemporaryDir scratch_;
+    ControllerFacility facility_;
+    BenchWindow window_;
+};
+
+const QStringList pickedGameLines{u"Solenoid 1 is on"_qs, u"Solenoid 2 is on"_qs, u"Solenoid 1 is off"_qs};
+
+// Runs check on the window's thread every few milliseconds (also inside a call's own waiting)
+// until it returns true.
+void whileWaiting(QObject *owner, std::function<bool()> check)
+{
+    auto *timer = new QTimer(owner);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, check] {
+        if (check())
+            timer->deleteLater();
+    });
+    timer->start();
+}
+
+}  // namespace
+
+class FaultyControllerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QVERIFY2(noChildLeft(), "a controller host outlived the window"); }
+
+    void aFaultIsAMessageNamingTheCall_data();
+    void aFaultIsAMessageNamingTheCall();
+    void aCrashBetweenCallsIsToldOnce();
+    void aCrashedControllerRestartsFromTheMessage();
+    void withNoControllerEveryHandlerSaysSo();
+    void aHangIsShownAndEndsWhenTheUserSays();
+    void theControllersDialogsStayAboveTheWindow();
+    void closingDuringACallWaitsForIt_data();
+    void closingDuringACallWaitsForIt();
+};
+
+void FaultyControllerTest::aFaultIsAMessageNamingTheCall_data()
+{
+    QTest::addColumn<bool>("isolated");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("action");  // "Start", "Down" (a cabinet press) or "Options"
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<bool>("stops");  // the controller is gone afterwards
+    QTest::newRow("segfault in Start") << true << "StartEmulation:segfault" << "Start"
+                                       << "The controller stopped during StartEmulation: " + segfaultCause << true;
+    QTest::newRow("abort in SetSwitch") << true << "SetSwitch:abort" << "Down"
+                                        << "The controller stopped during SetSwitch: signal 6 (Aborted)" << true;
+    QTest::newRow("exit(3) in Start") << true << "StartEmulation:exit3" << "Start"
+                                      << "The controller stopped during StartEmulation: exited with status 3" << true;
+    QTest::newRow("terminate in Start") << true << "StartEmulation:terminate" << "Start"
+                                        << "The controller stopped during StartEmulation: signal 6 (Aborted)" << true;
+    for (const bool isolated : {true, false}) {
+        const char *mode = isolated ? "isolated" : "in-process";
+        QTest::addRow("throw 42 in Start, %s", mode) << isolated << "StartEmulation:throw42" << "Start"
+                                                      << "StartEmulation threw int" << false;
+        QTest::addRow("runtime_error in Options, %s", mode)
+            << isolated << "ShowOptionsDialog:runtime_error" << "Options"
+            << "ShowOptionsDialog threw std::runtime_error: the fault table says so" << false;
+    }
+}
+
+void FaultyControllerTest::aFaultIsAMessageNamingTheCall()
+{
+    QFETCH(bool, isolated);
+    QFETCH(QString, fault);
+    QFETCH(QString, action);
+    QFETCH(QString, says);
+    QFETCH(bool, stops);
+    FaultyBench bench(fault, isolated);
+    QVERIFY(bench.open());
+    BoxAnswerer boxes;
+    QVERIFY(pickGame(bench.window(), u"Alpha"_qs));
+    if (action == u"Down") {
+        QVERIFY(startGame(bench.window()));
+        QTest::mousePress(bench.control("DownButton"), Qt::LeftButton);
+    } else {
+        bench.click(action == u"Start" ? "StartButton" : "Options");
+    }
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.first().contains(says), qPrintable(boxes.texts.first()));
+    QVERIFY(bench.window().isVisible());
+    QTRY_COMPARE(bench.logLines().mid(0, 3), pickedGameLines);
+    if (stops) {
+        // The crash message lists the calls that led to it, the fatal one last, and offers a fresh controller.
+        const QString lastCalls = boxes.texts.first().section(u"The last calls before it stopped:\n"_qs, 1);
+        const QString fatal = action == u"Down" ? u"  ButtonNumbering() returned 1\n  SetSwitch(6, 1) failed: "_qs
+                                                : u"  SetMechanicsHandling(0)\n  StartEmulation(0, 99) failed: "_qs;
+        QVERIFY2(lastCalls.contains(fatal + says), qPrintable(boxes.texts.first()));
+        QVERIFY(boxes.buttons.first().contains(restartCaption));
+        QVERIFY(childProcesses().isEmpty());
+    } else {
+        // The controller is still there and answers.
+        bench.click("About");
+        QCOMPARE(bench.calls().last(), u"ShowAboutDialog"_qs);
+        QCOMPARE(boxes.texts.size(), 1);
+    }
+}
+
+void FaultyControllerTest::aCrashBetweenCallsIsToldOnce()
+{
+    FaultyBench bench(u"StartEmulation:crashlater"_qs, true);
+    QVERIFY(bench.open());
+    BoxAnswerer boxes;
+    QVERIFY(startGame(bench.window()));
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.first().startsWith(u"The controller stopped after StartEmulation returned: "_qs + segfaultCause),
+             qPrintable(boxes.texts.first()));
+    QVERIFY(boxes.buttons.first().contains(restartCaption));
+    QTest::qWait(100);
+    QCOMPARE(boxes.texts.size(), 1);
+}
+
+void FaultyControllerTest::aCrashedControllerRestartsFromTheMessage()
+{
+    FaultyBench bench(u"StartEmulation:segfault"_qs, true);
+    QVERIFY(bench.open());
+    const QStringList games = bench.gameNames();
+    BoxAnswerer boxes;
+    boxes.answer = restartCaption;
+    QVERIFY(pickGame(bench.window(), u"Alpha"_qs));
+    bench.clearFault();
+    bench.click("StartButton");
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    // The load sequence again, with the run state stopped and the log kept.
+    QTRY_COMPARE(bench.calls().mid(bench.calls().lastIndexOf(u"KeyboardEnabled"_qs)),
+                 (QStringList{u"KeyboardEnabled"_qs, u"DmdOnly"_qs, u"TitleShown"_qs, u"DoubleSized"_qs,
+                              u"GameList"_qs, u"SetSelectedGame"_qs, u"RomPath"_qs, u"ConfigPath"_qs, u"NvramPath"_qs,
+                              u"SamplePath"_qs, u"ImagePath"_qs, u"BorderX"_qs, u"BorderY"_qs, u"WindowX"_qs,
+                              u"WindowY"_qs}));
+    QCOMPARE(bench.gameNames(), games);
+    QCOMPARE(bench.control<QComboBox>("GameNames")->currentText(), u"<Default>"_qs);
+    for (const char *name : {"StartButton", "StopButton", "PauseButton", "DownButton"})
+        QVERIFY2(!bench.control(name)->isEnabled(), name);
+    QCOMPARE(bench.logLines(), pickedGameLines);
+    QVERIFY(startGame(bench.window()));
+    QCOMPARE(bench.calls().last(), u"StartEmulation"_qs);
+    QCOMPARE(childProcesses().size(), 1);
+}
+
+void FaultyControllerTest::withNoControllerEveryHandlerSaysSo()
+{
+    FaultyBench bench(u"StartEmulation:abort"_qs, true);
+    QVERIFY(bench.open());
+    BoxAnswerer boxes;
+    QVERIFY(pickGame(bench.window(), u"Alpha"_qs));
+    bench.click("StartButton");
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    const qsizetype callsAfterCrash = bench.calls().size();
+    for (const char *name : {"About", "CheckRoms", "GetMech"}) {
+        bench.click(name);
+        QTRY_COMPARE(boxes.texts.size(), 2);
+        QVERIFY2(boxes.texts.last().startsWith(u"No controller is running"), qPrintable(boxes.texts.last()));
+        QVERIFY(boxes.buttons.last().contains(restartCaption));
+        boxes.texts.removeLast();
+    }
+    QCOMPARE(bench.calls().size(), callsAfterCrash);
+    bench.clearFault();
+    boxes.answer = restartCaption;
+    bench.click("About");
+    QTRY_COMPARE(bench.calls().last(), u"WindowY"_qs);
+    bench.click("About");
+    QCOMPARE(bench.calls().last(), u"ShowAboutDialog"_qs);
+}
+
+void FaultyControllerTest::aHangIsShownAndEndsWhenTheUserSays()
+{
+    FaultyBench bench(u"StartEmulation:block"_qs, true);
+    QVERIFY(bench.open());
+    BoxAnswerer boxes;
+    QVERIFY(pickGame(bench.window(), u"Alpha"_qs));
+    int paints = 0;
+    struct PaintCounter : QObject
+    {
+        int &paints;
+        explicit PaintCounter(int &counter) : paints(counter) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter(paints);
+    bench.window().installEventFilter(&counter);
+
+    QString notice;
+    int paintsWhileWaiting = 0;
+    whileWaiting(&bench.window(), [&] {
+        auto *hang = bench.window().findChild<QDialog *>(u"HangNotice"_qs);
+        if (!hang || !hang->isVisible()) {
+            bench.window().update();
+            return false;
+        }
+        notice = hang->findChild<QLabel *>()->text();
+        paintsWhileWaiting = paints;
+        // A click made during the call is dropped, not run after it.
+        QTest::mouseClick(bench.control("Options"), Qt::LeftButton);
+        QTest::mouseClick(hang->findChild<QPushButton *>(u"EndControllerButton"_qs), Qt::LeftButton);
+        return true;
+    });
+    bench.click("StartButton");
+    QVERIFY2(notice.startsWith(u"The controller has not returned from StartEmulation for 5 s."), qPrintable(notice));
+    QVERIFY2(paintsWhileWaiting > 0, "the window did not paint while the call waited");
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.first().startsWith(u"The controller stopped during StartEmulation: ended by the user after 5 s"),
+             qPrintable(boxes.texts.first()));
+    QTest::qWait(50);
+    QVERIFY(!bench.calls().contains(u"ShowOptionsDialog"_qs));
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY(childProcesses().isEmpty());
+}
+
+void FaultyControllerTest::theControllersDialogsStayAboveTheWindow()
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        QSKIP("only X11 lets a dialog of the host be transient for the bench's window");
+    FaultyBench bench(u"ShowAboutDialog:dialog"_qs, true);
+    QVERIFY(bench.open());
+    bench.click("About");
+    QCOMPARE(bench.recorded().last(), QStringLiteral("transient-for(%1)").arg(bench.window().winId()));
+}
+
+void FaultyControllerTest::closingDuringACallWaitsForIt_data()
+{
+    QTest::addColumn<bool>("isolated");
+    QTest::newRow("isolated") << true;
+    QTest::newRow("in-process") << false;
+}
+
+void FaultyControllerTest::closingDuringACallWaitsForIt()
+{
+    QFETCH(bool, isolated);
+    // The controller runs its own event loop inside the options dialog for a while.
+    qputenv("KALEIDON_FAULT_MS", "400");
+    FaultyBench bench(u"ShowOptionsDialog:nestedloop"_qs, isolated);
+    QVERIFY(bench.open());
+    BoxAnswerer boxes;
+    bool closedDuringCall = false;
+    QTimer::singleShot(100, &bench.window(), [&] {
+        // A second Options, a Start and a close, all while ShowOptionsDialog runs.
+        QTest::mouseClick(bench.control("Options"), Qt::LeftButton);
+        QTest::mouseClick(bench.control("About"), Qt::LeftButton);
+        bench.window().close();
+        closedDuringCall = !bench.window().isVisible();
+    });
+    bench.click("Options");
+    QVERIFY(!closedDuringCall);
+    QTRY_VERIFY(!bench.window().isVisible());
+    const QStringList calls = bench.calls();
+    QCOMPARE(calls.count(u"ShowOptionsDialog"_qs), 1);
+    QVERIFY(!calls.contains(u"ShowAboutDialog"_qs));
+    if (!isolated)  // in-process the call returned and its handler ran to its end
+        QCOMPARE(calls.last(), u"WindowY"_qs);
+    QVERIFY(boxes.texts.isEmpty());
+    qunsetenv("KALEIDON_FAULT_MS");
+}
+
+QTEST_MAIN(FaultyControllerTest)
+#include "test_faulty_controller.moc"

@@ -1,0 +1,435 @@
+// The supervisor's states and what a caller sees of a controller that misbehaves, in the host and
+// in-process: the faulty plugin, its fault picked per case through KALEIDON_FAULT.
+#include "ControllerFacility.h"
+#include "ControllerFailure.h"
+#include "ControllerSupervisor.h"
+#include "HostProcesses.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+const QString faultyPlugin = QStringLiteral(KALEIDON_FAULTY_PLUGIN_FILE);
+using State = ControllerSupervisor::State;
+
+SupervisorOptions optionsFor(bool isolated)
+{
+    SupervisorOptions options;
+    options.isolated = isolated;
+    options.isolation.pluginFile = faultyPlugin;
+    return options;
+}
+
+// The fault for the rest of one test function, and none after it.
+class FaultScope
+{
+public:
+    explicit FaultScope(const QString &fault) { qputenv("KALEIDON_FAULT", fault.toUtf8()); }
+    ~FaultScope() { qunsetenv("KALEIDON_FAULT"); }
+    void clear() { qunsetenv("KALEIDON_FAULT"); }
+};
+
+// What a call threw, as a ControllerError; code 0 when it threw nothing.
+template <typename Call>
+kaleidon::ControllerError failureOf(Call call)
+{
+    try {
+        call();
+    } catch (const kaleidon::ControllerError &error) {
+        return error;
+    }
+    return kaleidon::ControllerError(0, QStringLiteral("nothing was thrown"));
+}
+
+// Solenoid numbers as the caller received them, from whichever thread raised them.
+class SolenoidRecorder
+{
+public:
+    void attach(kaleidon::Controller &controller)
+    {
+        QObject::connect(&controller, &kaleidon::Controller::OnSolenoid, &controller,
+                         [this](qint32 number, qint32) {
+                             const std::lock_guard lock(mutex_);
+                             numbers_.push_back(number);
+                         }, Qt::DirectConnection);
+    }
+    std::vector<qint32> numbers() const
+    {
+        const std::lock_guard lock(mutex_);
+        return numbers_;
+    }
+    std::size_t count() const { return numbers().size(); }
+    bool inOrderFromZero() const
+    {
+        const std::vector<qint32> all = numbers();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (all[i] != qint32(i))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<qint32> numbers_;
+};
+
+}  // namespace
+
+class SupervisorTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { qunsetenv("KALEIDON_FAULT"); }
+    void cleanup() { QVERIFY2(noChildLeft(), "a controller host outlived its test"); }
+
+    void startsAndReleases_data();
+    void startsAndReleases();
+    void aCrashInACallStopsTheControllerUntilRestart_data();
+    void aCrashInACallStopsTheControllerUntilRestart();
+    void aCrashBetweenCallsIsReported();
+    void aCallAfterAnUnnoticedEndFailsOnce();
+    void aCallPastItsTimeoutEndsTheHost();
+    void throwsAreFailuresThatNameTheCall_data();
+    void throwsAreFailuresThatNameTheCall();
+    void aFailingFactoryLeavesNoController_data();
+    void aFailingFactoryLeavesNoController();
+    void eventsComeBeforeTheReplyRaisedAfterThem_data();
+    void eventsComeBeforeTheReplyRaisedAfterThem();
+    void aFloodFromAThreadArrivesWholeAndInOrder_data();
+    void aFloodFromAThreadArrivesWholeAndInOrder();
+    void shutdownSaysHowTheHostEnded_data();
+    void shutdownSaysHowTheHostEnded();
+    void theTraceHoldsEveryCallInOrder();
+};
+
+void SupervisorTest::startsAndReleases_data()
+{
+    QTest::addColumn<bool>("isolated");
+    QTest::newRow("isolated") << true;
+    QTest::newRow("in-process") << false;
+}
+
+void SupervisorTest::startsAndReleases()
+{
+    QFETCH(bool, isolated);
+    ControllerFacility facility;
+    ControllerSupervisor supervisor(facility, optionsFor(isolated));
+    QSignalSpy states(&supervisor, &ControllerSupervisor::stateChanged);
+    QCOMPARE(supervisor.state(), State::NoController);
+    QVERIFY(!supervisor.controller());
+
+    supervisor.start();
+    QCOMPARE(supervisor.state(), State::Running);
+    QCOMPARE(supervisor.controller()->GameList(QString()).toStringList(), (QStringList{u"beta"_qs, u"Alpha"_qs}));
+    QCOMPARE(childProcesses().size(), isolated ? 1 : 0);
+
+    supervisor.release();
+    QCOMPARE(supervisor.state(), State::NoController);
+    QVERIFY(!supervisor.controller());
+    QCOMPARE(states.size(), 2);
+}
+
+void SupervisorTest::aCrashInACallStopsTheControllerUntilRestart_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("segfault") << "StartEmulation:segfault" << QRegularExpression::escape(segfaultCause);
+    QTest::newRow("abort") << "StartEmulation:abort" << "signal 6 \\(Aborted\\)";
+    QTest::newRow("exit") << "StartEmulation:exit3" << "exited with status 3";
+    QTest::newRow("terminate") << "StartEmulation:terminate" << "signal 6 \\(Aborted\\)";
+    QTest::newRow("in SetSwitch") << "SetSwitch:abort" << "signal 6 \\(Aborted\\)";
+}
+
+void SupervisorTest::aCrashInACallStopsTheControllerUntilRestart()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, cause);
+    FaultScope scope(fault);
+    const QString operation = fault.section(u':', 0, 0);
+    ControllerFacility facility;
+    ControllerSupervisor supervisor(facility, optionsFor(true));
+    supervisor.start();
+    kaleidon::Controller &controller = *supervisor.controller();
+
+    const kaleidon::ControllerError crash = failureOf([&] {
+        operation == u"SetSwitch" ? controller.SetSwitch(6, 1) : controller.StartEmulation(0, 99);
+    });
+    QCOMPARE(crash.code(), ControllerFailure::HostCrashed);
+    const QRegularExpression expected(QStringLiteral("^The controller stopped during %1: %2$").arg(operation, cause));
+    QVERIFY2(expected.match(crash.description()).hasMatch(), qPrintable(crash.description()));
+    QCOMPARE(supervisor.state(), State::Stopped);
+    QVERIFY(childProcesses().isEmpty());
+
+    const kaleidon::ControllerError after = failureOf([&] { controller.GetSwitch(1); });
+    QCOMPARE(after.code(), ControllerFailure::NoController);
+    QVERIFY2(after.description().contains(crash.description()), qPrintable(after.description()));
+
+    scope.clear();
+    supervisor.restart();
+    QCOMPARE(supervisor.state(), State::Running);
+    supervisor.controller()->StartEmulation(0, 99);
+    supervisor.release();
+}
+
+void SupervisorTest::aCrashBetweenCallsIsReported()
+{
+    FaultScope scope(u"StartEmulation:crashlater"_qs);
+    ControllerFacility facility;
+    ControllerSupervisor supervisor(facility, optionsFor(true));
+    supervisor.start();
+    QSignalSpy stopped(&supervisor, &ControllerSupervisor::stoppedBetweenCalls);
+    supervisor.controller()->StartEmulation(0, 99);
+    QVERIFY(stopped.wait(5000));
+    QCOMPARE(stopped.first().at(0).toInt(), ControllerFailure::HostCrashed);
+    QVERIFY2(stopped.first().at(1).toString() == u"The controller stopped after StartEmulation returned: "_qs + segfaultCause,
+             qPrintable(stopped.first().at(1).toString()));
+    QCOMPARE(supervisor.state(), State::Stopped);
+}
+
+// The host ended while the bench ran no event loop, so nothing has told of it when the next call comes:
+// that call fails, naming itself, and the end is not told a second time as one between calls.
+// Then a host that ends between calls is told of once.
+void SupervisorTest::aCallAfterAnUnnoticedEndFailsOnce()
+{
+    ControllerFacility facility;
+    ControllerSupervisor supervisor(facility, optionsFor(true));
+    supervisor.start();
+    QSignalSpy betweenCalls(&supervisor, &ControllerSupervisor::stoppedBetweenCalls);
+    const QStringList hosts = childProcesses();
+    QCOMPARE(hosts.size(), 1);
+    QVERIFY(::kill(pid_t(hosts.first().toInt()), SIGKILL) == 0);
+    QFile status(QStringLiteral("/proc/%1/stat").arg(hosts.first()));
+    for (int i = 0; i < 500 && status.open(QIODevice::ReadOnly) && !status.readAll().contains(") Z "); ++i) {
+        status.close();
+        QThread::msleep(10);  // no event loop: the bench hears nothing of it meanwhile
+    }
+
+    const kaleidon::ControllerError failure = failureOf([&] { supervisor.controller()->GetSwitch(1); });
+    QCOMPARE(failure.code(), ControllerFailure::HostCrashed);
+    QCOMPARE(failure.description(), u"The controller stopped during GetSwitch: signal 9 (Killed)"_qs);
+    QCOMPARE(supervisor.state(), State::Stopped);
+    QTest::qWait(50);
+    QCOMPARE(betweenCalls.size(), 0);
+
+    supervisor.restart();
+    QVERIFY(::kill(pid_t(childProcesses().value(0).toInt()), SIGKILL) == 0);
+    QVERIFY(betweenCalls.wait(5000));
+    QTest::qWait(50);
+    QCOMPARE(betweenCalls.size(), 1);
+    QCOMPARE(betweenCalls.first().at(1).toString(), u"The controller stopped: signal 9 (Killed)"_qs);
+}
+
+void SupervisorTest::aCallPastItsTimeoutEndsTheHost()
+{
+    FaultScope scope(u"StartEmulation:block"_qs);
+    ControllerFacility facility;
+    SupervisorOptions options = optionsFor(true);
+    options.isolation.callTimeout = std::chrono::milliseconds(300);
+    ControllerSupervisor supervisor(facility, options);
+    supervisor.start();
+    QElapsedTimer took;
+    took.start();
+    const kaleidon::ControllerError hang = failureOf([&] { supervisor.controller()->StartEmulation(0, 99); });
+    QVERIFY2(took.elapsed() < 5000, "the call was not ended at its timeout");
+    QCOMPARE(hang.code(), ControllerFailure::HostHung);
+    QCOMPARE(hang.description(), u"StartEmulation did not return within 300 ms, so the controller was ended."_qs);
+    QCOMPARE(supervisor.state(), State::Stopped);
+    QVERIFY(childProcesses().isEmpty());
+}
+
+void SupervisorTest::throwsAreFailuresThatNameTheCall_data()
+{
+    QTest::addColumn<bool>("isolated");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("description");
+    for (const bool isolated : {true, false}) {
+        const char *mode = isolated ? "isolated" : "in-process";
+        QTest::addRow("throw 42, %s", mode) << isolated << "StartEmulation:throw42" << int(ControllerFailure::StrayException)
+                                             << "StartEmulation threw int, which is not a ControllerError.";
+        QTest::addRow("runtime_error, %s", mode)
+            << isolated << "GetSwitch:runtime_error" << int(ControllerFailure::StrayException)
+            << "GetSwitch threw std::runtime_error: the fault table says so, which is not a ControllerError.";
+        QTest::addRow("its own ControllerError, %s", mode) << isolated << "SetSwitch:error" << -7
+                                                            << "refused by the fault table";
+    }
+}
+
+void SupervisorTest::throwsAreFailuresThatNameTheCall()
+{
+    QFETCH(bool, isolated);
+    QFETCH(QString, fault);
+    QFETCH(int, code);
+    QFETCH(QString, description);
+    FaultScope scope(fault);
+    ControllerFacility facility;
+    ControllerSupervisor supervisor(facility, optionsFor(isolated));
+    supervisor.start();
+    kaleidon::Controller &controller = *supervisor.controller();
+    const QString operation = fault.section(u':', 0, 0);
+    const kaleidon::ControllerError error = failureOf([&] {
+        if (operation == u"StartEmulation")
+            controller.StartEmulation(0, 99);
+        else if (operation == u"GetSwitch")
+            controller.GetSwitch(3);
+        else
+            controller.SetSwitch(3, 1);
+    });
+    QCOMPARE(error.code(), code);
+    QCOMPARE(error.description(), description);
+    // The controller survives its own throws.
+    QCOMPARE(supervisor.state(), State::Running);
+    QCOMPARE(controller.ButtonNumbering(), 1);
+}
+
+void SupervisorTest::aFailingFactoryLeavesNoController_data()
+{
+    QTest::addColumn<bool>("isolated");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("says");
+    for (const bool isolated : {true, false}) {
+        const char *mode = isolated ? "isolated" : "in-process";
+        QTest::addRow("throw 42, %s", mode) << isolated << "factory:throw42" << int(ControllerFailure::StrayException)
+                                             << "The controller's factory threw int";
+        QTest::addRow("its own ControllerError, %s", mode) << isolated << "factory:error" << -7
+                                                            << "refused by the fault table";
+    }
+    QTest::newRow("segfault, isolated") << true << "factory:segfault" << int(ControllerFailure::HostCrashed)
+                                        << "The controller stopped during the controller's creation: " + segfaultCause;
+    QTest::newRow("no such plugin file, isolated") << true << "no plugin" << int(ControllerFacility::NotRegistered)
+                                                   << "is not a controller plugin";
+    QTest::newRow("no host program") << true << "no host" << int(ControllerFailure::HostFailed)
+                                     << "The controller host /nonexistent/kaleidon-controller-host could not be started";
+}
+
+void SupervisorTest::aFailingFactoryLeavesNoController()
+{
+    QFETCH(bool, isolated);
+    QFETCH(QString, fault);
+    QFETCH(int, code);
+    QFETCH(QString, says);
+    FaultScope scope(fault);
+    ControllerFacility facility;
+    SupervisorOptions options = optionsFor(isolated);
+    if (fault == u"no plugin")
+        options.isolation.pluginFile = QStringLiteral("/nonexistent/libnothing.so");
+    if (fault == u"no host")
+        options.isolation.hostExecutable = QStringLiteral("/nonexistent/kaleidon-controller-host");
+    ControllerSupervisor supervisor(facility, options);
+    const kaleidon::ControllerError error = failureOf([&] { supervisor.start(); });
+    QCOMPARE(error.code(), code);
+    QVERIFY2(error.description().contains(says), qPrintable(error.description()));
+    QCOMPARE(supervisor.state(), State::NoController);
+    QVERIFY(!supervisor.controller());
+}
+
+void SupervisorTest::eventsComeBeforeTheReplyRaisedAfterThem_data()
+{
+    QTest::addColumn<bool>("isolated");
+    QTest::newRow("isolated") << true;
+    QTest::newRow("in-process") << false;
+}
+
+void SupervisorTest::eventsComeBeforeTheReplyRaisedAfterThem()
+{
+    QFETCH(bool, isolated);
+    FaultScope scope(u"GetSwitch:events"_qs);
+    qputenv("KALEIDON_FAULT_EVENTS", "5000");
+    ControllerFacility facility;
+    ControllerSupervisor supervisor(facility, optionsFor(isolated));
+    supervisor.start();
+    SolenoidRecorder recorder;
+    recorder.attach(*supervisor.controller());
+    supervisor.controller()->GetSwitch(1);
+    // Every event the controller raised before it returned has been handed on by now.
+    QCOMPARE(recorder.count(), std::size_t(5000));
+    QVERIFY(recorder.inOrderFromZero());
+    qunsetenv("KALEIDON_FAULT_EVENTS");
+}
+
+void SupervisorTest::aFloodFromAThreadArrivesWholeAndInOrder_data()
+{
+    QTest::addColumn<bool>("isolated");
+    QTest::newRow("isolated") << true;
+    QTest::newRow("in-process") << false;
+}
+
+void SupervisorTest::aFloodFromAThreadArrivesWholeAndInOrder()
+{
+    QFETCH(bool, isolated);
+    constexpr int events = 300000;
+    FaultScope scope(u"StartEmulation:flood"_qs);
+    qputenv("KALEIDON_FAULT_EVENTS", QByteArray::number(events));
+    ControllerFacility facility;
+    ControllerSupervisor supervisor(facility, optionsFor(isolated));
+    supervisor.start();
+    SolenoidRecorder recorder;
+    recorder.attach(*supervisor.controller());
+    supervisor.controller()->StartEmulation(0, 99);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), std::size_t(events), 20000);
+    QVERIFY(recorder.inOrderFromZero());
+    supervisor.controller()->StopEmulation();
+    qunsetenv("KALEIDON_FAULT_EVENTS");
+}
+
+void SupervisorTest::shutdownSaysHowTheHostEnded_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("cleanly");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("eventsAfter");
+    QTest::newRow("a clean end") << "" << true << "exited with status 0" << 0;
+    QTest::newRow("a destructor that hangs") << "destructor:block" << false << "killed after 3 s" << 0;
+    QTest::newRow("a destructor that crashes") << "destructor:abort" << false << "signal 6 (Aborted)" << 0;
+    QTest::newRow("a destructor that raises events") << "destructor:events" << true << "exited with status 0" << 1000;
+}
+
+void SupervisorTest::shutdownSaysHowTheHostEnded()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, cleanly);
+    QFETCH(QString, how);
+    QFETCH(int, eventsAfter);
+    FaultScope scope(fault);
+    IsolationOptions options;
+    options.pluginFile = faultyPlugin;
+    std::unique_ptr<ControllerProxy> proxy = startIsolatedController(options);
+    QVERIFY(proxy->hostRunning());
+    const HostShutdown shutdown = proxy->shutdown();
+    QCOMPARE(shutdown.how, how);
+    QCOMPARE(shutdown.exitedCleanly, cleanly);
+    QCOMPARE(shutdown.eventsAfterDestruction, eventsAfter);
+    QVERIFY(!proxy->hostRunning());
+    QVERIFY(childProcesses().isEmpty());
+    QCOMPARE(failureOf([&] { proxy->GetSwitch(1); }).code(), ControllerFailure::NoController);
+}
+
+void SupervisorTest::theTraceHoldsEveryCallInOrder()
+{
+    ControllerFacility facility;
+    ControllerSupervisor supervisor(facility, optionsFor(true));
+    supervisor.start();
+    kaleidon::Controller &controller = *supervisor.controller();
+    controller.SetSelectedGame(u"Alpha"_qs);  // raises three events
+    controller.SetSwitch(6, 1);
+    failureOf([&] { controller.StartEmulation(0, 99); });
+    QStringList seen;
+    for (const TraceEntry &entry : supervisor.trace().last(10))
+        seen << entry.readable();
+    QCOMPARE(seen, (QStringList{u"SetSelectedGame(\"Alpha\")"_qs, u"3 events: OnSolenoid(1, 1) ... OnSolenoid(1, 0)"_qs,
+                                u"SetSwitch(6, 1)"_qs, u"StartEmulation(0, 99)"_qs}));
+}
+
+QTEST_GUILESS_MAIN(SupervisorTest)
+#include "test_supervisor.moc"

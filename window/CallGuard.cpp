@@ -1,0 +1,183 @@
+#include "CallGuard.h"
+
+#include "ControllerFailure.h"
+#include "ControllerSupervisor.h"
+#include "HangNotice.h"
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+const QString restartCaption = QStringLiteral("Restart controller");
+
+// A message box like every other of the window's, with a second button to restart the controller.
+// True when the user chose to restart.
+bool askWithRestart(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("KaleidonTest"), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *restart = box.addButton(restartCaption, QMessageBox::AcceptRole);
+    restart->setObjectName(QStringLiteral("RestartControllerButton"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == restart;
+}
+
+}  // namespace
+
+CallGuard::Scope::Scope(CallGuard &guard) : guard_(guard)
+{
+    if (guard_.depth_++ > 0)
+        return;
+    qApp->installEventFilter(&guard_);
+    guard_.stopShown_ = false;
+}
+
+CallGuard::Scope::~Scope()
+{
+    if (--guard_.depth_ > 0)
+        return;
+    qApp->removeEventFilter(&guard_);
+    if (guard_.closeRequested_) {
+        QMetaObject::invokeMethod(&guard_.window_, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    // Told once: a handler whose own call failed for it has said so already.
+    const auto stop = std::exchange(guard_.untoldStop_, std::nullopt);
+    if (stop && !guard_.stopShown_)
+        guard_.present(kaleidon::ControllerError(stop->first, stop->second), true);
+    // The controller is replaced only once nothing of the handler that asked is left running.
+    if (std::exchange(guard_.restartWanted_, false))
+        QMetaObject::invokeMethod(&guard_, &CallGuard::restartRequested, Qt::QueuedConnection);
+}
+
+CallGuard::CallGuard(QWidget &window, ControllerSupervisor &supervisor)
+    : window_(window), supervisor_(supervisor), hangNotice_(new HangNotice(&window))
+{
+    connect(&supervisor_, &ControllerSupervisor::stoppedBetweenCalls, this, &CallGuard::noticeStop);
+    connect(&supervisor_, &ControllerSupervisor::callWaiting, hangNotice_, &HangNotice::showWaiting);
+    connect(&supervisor_, &ControllerSupervisor::callSettled, hangNotice_, &QWidget::hide);
+    connect(hangNotice_, &HangNotice::endRequested, this, [this](qint64 seconds) {
+        supervisor_.endController(QStringLiteral("ended by the user after %1 s").arg(seconds));
+    });
+}
+
+CallGuard::~CallGuard()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool CallGuard::admit()
+{
+    // A handler reached while another runs (through an event loop inside the call) does nothing.
+    if (depth_ > 0 || closeRequested_)
+        return false;
+    if (supervisor_.state() != ControllerSupervisor::State::Running) {
+        presentStopped(QStringLiteral("No controller is running, so nothing was sent to it.\n\n"
+                                      "Restart the controller to go on."),
+                       true);
+        return false;
+    }
+    return true;
+}
+
+void CallGuard::noticeStop(qint32 code, const QString &description)
+{
+    if (depth_ == 0) {
+        present(kaleidon::ControllerError(code, description), true);
+        return;
+    }
+    untoldStop_ = std::make_pair(code, description);
+}
+
+void CallGuard::reportCurrentFailure(bool mayRestart)
+{
+    try {
+        throw;
+    } catch (const kaleidon::ControllerError &error) {
+        present(error, mayRestart);
+    } catch (const std::exception &error) {
+        if (!closeRequested_)
+            showFailure(&window_, error);
+    } catch (...) {
+        present(kaleidon::ControllerError(ControllerFailure::StrayException,
+                                          QStringLiteral("The window's handler failed with %1.")
+                                              .arg(ControllerFailure::describeCurrentException())),
+                mayRestart);
+    }
+}
+
+void CallGuard::present(const kaleidon::ControllerError &error, bool mayRestart)
+{
+    // The window is closing: the user has gone, and the controller with it.
+    if (closeRequested_)
+        return;
+    if (supervisor_.state() == ControllerSupervisor::State::Running) {
+        showFailure(&window_, error);
+        return;
+    }
+    presentStopped(failureText(error) + QStringLiteral("\n\nThe last calls before it stopped:\n") + lastCalls(),
+                   mayRestart);
+}
+
+void CallGuard::presentStopped(const QString &text, bool mayRestart)
+{
+    stopShown_ = true;
+    if (!mayRestart) {
+        showMessage(&window_, text);
+        return;
+    }
+    if (!askWithRestart(&window_, text))
+        return;
+    if (depth_ > 0)
+        restartWanted_ = true;
+    else
+        QMetaObject::invokeMethod(this, &CallGuard::restartRequested, Qt::QueuedConnection);
+}
+
+QString CallGuard::lastCalls() const
+{
+    QStringList lines;
+    for (const TraceEntry &entry : supervisor_.trace().last(callsShownAfterCrash))
+        lines << QStringLiteral("  ") + entry.readable();
+    return lines.isEmpty() ? QStringLiteral("  (none)") : lines.join(QLatin1Char('\n'));
+}
+
+bool CallGuard::deferClose(QCloseEvent *event)
+{
+    if (depth_ == 0)
+        return false;
+    closeRequested_ = true;
+    event->ignore();
+    // The controller's own process may be what keeps the call from returning: it is ended.
+    if (supervisor_.isolated())
+        supervisor_.endController(QStringLiteral("ended because the bench's window was closed"));
+    return true;
+}
+
+bool CallGuard::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Shortcut:
+        // Dropped, not queued: a click made during a call never runs after it.
+        return belongsToWindow(watched);
+    default:
+        return false;
+    }
+}
+
+bool CallGuard::belongsToWindow(QObject *object) const
+{
+    const auto *widget = qobject_cast<QWidget *>(object);
+    return widget && widget->window() == &window_;
+}

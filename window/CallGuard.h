@@ -1,0 +1,91 @@
+// Runs the window's handlers so that the controller is never called under a call, and is the
+// window's one failure path.
+//
+// While a handler runs, user input to the window is dropped (never queued for after the call) and
+// closing the window waits for the call to end (isolated, it ends the controller's process). No
+// handler starts while another runs or while no controller is running (the user is told). A
+// failure is shown with its code and description; when the controller has stopped, with the last
+// calls before it and an offer to restart it. A call that keeps the bench waiting is announced.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+class ControllerSupervisor;
+class HangNotice;
+class QCloseEvent;
+class QWidget;
+namespace kaleidon {
+class ControllerError;
+}
+
+class CallGuard : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How many of the last traced entries the crash message lists.
+    static constexpr int callsShownAfterCrash = 8;
+
+    CallGuard(QWidget &window, ControllerSupervisor &supervisor);
+    ~CallGuard() override;
+
+    template <typename Handler>
+    void run(Handler &&handler)
+    {
+        if (!admit())
+            return;
+        const Scope scope(*this);
+        try {
+            handler();
+        } catch (...) {
+            reportCurrentFailure();
+        }
+    }
+
+    // In a catch block: shows what was thrown through the one failure path. mayRestart offers a restart.
+    void reportCurrentFailure(bool mayRestart = true);
+    // True when the window must not close yet (a call is in progress); the close then follows it.
+    bool deferClose(QCloseEvent *event);
+    bool inCall() const { return depth_ > 0; }
+
+Q_SIGNALS:
+    // The user asked for a fresh controller (emitted after the handler that asked has ended).
+    void restartRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Scope
+    {
+    public:
+        explicit Scope(CallGuard &guard);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        CallGuard &guard_;
+    };
+
+    bool admit();
+    // The controller's process ended between calls: told now, or after the handler that runs.
+    void noticeStop(qint32 code, const QString &description);
+    void present(const kaleidon::ControllerError &error, bool mayRestart);
+    void presentStopped(const QString &text, bool mayRestart);
+    QString lastCalls() const;
+    bool belongsToWindow(QObject *object) const;
+
+    QWidget &window_;
+    ControllerSupervisor &supervisor_;
+    HangNotice *hangNotice_;
+    int depth_ = 0;
+    bool closeRequested_ = false;
+    bool stopShown_ = false;               // this handler has told of the controller's end already
+    std::optional<std::pair<qint32, QString>> untoldStop_;  // an end to tell of after the handler
+    bool restartWanted_ = false;           // the user asked for a restart during the handler
+};
