@@ -44,38 +44,3 @@ QJsonObject toJson(const CaseResult &result)
         {QStringLiteral("seconds"), result.seconds},
     };
 }
-
-namespace {
-
-QStringList texts(const QJsonValue &value)
-{
-    QStringList list;
-    for (const QJsonValue &item : value.toArray())
-        list << item.toString();
-    return list;
-}
-
-Verdict verdictNamed(const QString &name)
-{
-    if (name == verdictName(Verdict::Fail))
-        return Verdict::Fail;
-    if (name == verdictName(Verdict::Skip))
-        return Verdict::Skip;
-    return Verdict::Pass;
-}
-
-}  // namespace
-
-CaseResult caseResultFromJson(const QJsonObject &json)
-{
-    CaseResult result;
-    result.name = json.value(QLatin1String("name")).toString();
-    result.title = json.value(QLatin1String("title")).toString();
-    result.verdict = verdictNamed(json.value(QLatin1String("verdict")).toString());
-    result.reason = json.value(QLatin1String("reason")).toString();
-    result.expected = json.value(QLatin1String("expected")).toString();
-    result.got = texts(json.value(QLatin1String("got")));
-    result.notes = texts(json.value(QLatin1String("notes")));
-    result.seconds = json.value(QLatin1String("seconds")).toDouble();
-    return result;
-}

@@ -25,4 +25,3 @@ struct CaseResult
 
 QString verdictName(Verdict verdict);
 QJsonObject toJson(const CaseResult &result);
-CaseResult caseResultFromJson(const QJsonObject &json);

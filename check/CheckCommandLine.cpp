@@ -12,12 +12,6 @@ ParsedCommandLine refuse(const QString &message)
     return {std::nullopt, usageStatus, QStringLiteral("kaleidon-check: %1\nTry 'kaleidon-check --help'.\n").arg(message)};
 }
 
-QCommandLineOption hidden(QCommandLineOption option)
-{
-    option.setFlags(QCommandLineOption::HiddenFromHelp);
-    return option;
-}
-
 }  // namespace
 
 ParsedCommandLine parseCheckCommandLine(const QStringList &arguments)
@@ -43,9 +37,7 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments)
                                    QStringLiteral("FILE"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write the results as JSON to FILE."),
                                   QStringLiteral("FILE"));
-    const QCommandLineOption group = hidden({childGroupOption(), QString(), QStringLiteral("PART")});
-    const QCommandLineOption startGame = hidden({QStringLiteral("start-game"), QString(), QStringLiteral("GAME")});
-    parser.addOptions({programId, games, slow, dialogs, junit, json, group, startGame});
+    parser.addOptions({programId, games, slow, dialogs, junit, json});
     parser.addPositionalArgument(QStringLiteral("PLUGIN_FILE"),
                                  QStringLiteral("The plugin file to check; without it, the plugin the bench would "
                                                 "find for the program identifier."),
@@ -66,7 +58,6 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments)
     options.dialogs = parser.isSet(dialogs);
     options.junitFile = parser.value(junit);
     options.jsonFile = parser.value(json);
-    options.gameToRun = parser.value(startGame);
     bool ok = true;
     if (parser.isSet(games)) {
         options.games = parser.value(games).toInt(&ok);
@@ -78,23 +69,5 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments)
         return refuse(QStringLiteral("--slow-ms takes a whole number of milliseconds from 1 up, got: %1")
                           .arg(parser.value(slow)));
     options.slowBound = std::chrono::milliseconds(slowMs);
-    if (parser.isSet(group)) {
-        options.childGroup = groupNamed(parser.value(group));
-        if (!options.childGroup)
-            return refuse(QStringLiteral("there is no part called %1").arg(parser.value(group)));
-    }
     return {options, 0, {}};
-}
-
-QString childGroupOption()
-{
-    return QStringLiteral("run-group");
-}
-
-QStringList controllerArguments(const CheckOptions &options)
-{
-    QStringList arguments{QStringLiteral("--program-id"), options.programId};
-    if (!options.pluginFile.isEmpty())
-        arguments << options.pluginFile;
-    return arguments;
 }

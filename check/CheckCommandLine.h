@@ -1,8 +1,6 @@
 // kaleidon-check's command line.
 #pragma once
 
-#include "Groups.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -18,9 +16,6 @@ struct CheckOptions
     bool dialogs = false;
     QString junitFile;
     QString jsonFile;
-    // Set in a child process that runs one part of the run for its parent.
-    std::optional<Group> childGroup;
-    QString gameToRun;
 };
 
 struct ParsedCommandLine
@@ -31,9 +26,3 @@ struct ParsedCommandLine
 };
 
 ParsedCommandLine parseCheckCommandLine(const QStringList &arguments);
-
-// The hidden option that makes this program run one part of the run and report it to its parent.
-QString childGroupOption();
-
-// The arguments that give a child process the same controller to check.
-QStringList controllerArguments(const CheckOptions &options);

@@ -3,8 +3,6 @@
 #include "Checks.h"
 #include "EventWatch.h"
 
-#include <QElapsedTimer>
-
 namespace {
 
 struct CaseInfo
@@ -70,45 +68,21 @@ void runCases(Group group, Probe &probe, const EventWatch &watch, const GroupSet
     }
 }
 
-// Creating and destroying the controller are reported as calls, so that a crash or a hang in
-// them names them too.
-template <typename Body>
-void lifecycleCall(GroupSink &sink, const QString &call, Body &&body)
-{
-    sink.callBegins(call, CallKind::Lifecycle);
-    QElapsedTimer clock;
-    clock.start();
-    body();
-    sink.callEnds(call, CallKind::Lifecycle, std::chrono::microseconds(clock.nsecsElapsed() / 1000));
-}
-
 // Starts the part's controller; null when there is none, which the sink has been told.
-std::unique_ptr<ControllerSession> startSession(Group group, ControllerSource &source, GroupSink &sink)
+std::unique_ptr<ControllerProxy> startController(Group group, IsolationOptions host, GroupSink &sink)
 {
-    std::unique_ptr<ControllerSession> session;
-    QString failure;
-    lifecycleCall(sink, creationCall(), [&] {
-        try {
-            session = source.start(group == Group::Dialogs ? std::chrono::milliseconds(0) : hangLimit);
-        } catch (const kaleidon::ControllerError &error) {
-            failure = error.description().isEmpty() ? QStringLiteral("failed with code %1").arg(error.code())
-                                                    : error.description();
-        } catch (...) {
-            failure = QStringLiteral("The controller's factory threw %1, which is not a ControllerError.")
-                          .arg(describeCurrentException());
-        }
-    });
-    if (!session)
-        sink.loadFailed(failure);
-    return session;
+    // The dialogs wait for a person: only they may take as long as they like.
+    host.callTimeout = group == Group::Dialogs ? std::chrono::milliseconds(0) : hangLimit;
+    try {
+        return startIsolatedController(host);
+    } catch (const kaleidon::ControllerError &error) {
+        sink.loadFailed(error.description().isEmpty() ? QStringLiteral("failed with code %1").arg(error.code())
+                                                      : error.description());
+        return nullptr;
+    }
 }
 
 }  // namespace
-
-QString creationCall()
-{
-    return QStringLiteral("the controller's creation");
-}
 
 const QList<GroupPlan> &groupPlans()
 {
@@ -131,14 +105,6 @@ const GroupPlan &planOf(Group group)
     return groupPlans().first();
 }
 
-std::optional<Group> groupNamed(const QString &name)
-{
-    for (const GroupPlan &plan : groupPlans())
-        if (plan.name == name)
-            return plan.group;
-    return std::nullopt;
-}
-
 QStringList caseNames()
 {
     QStringList names;
@@ -155,21 +121,19 @@ QString caseTitle(const QString &name)
     return name;
 }
 
-void runGroup(Group group, ControllerSource &source, const GroupSettings &settings, GroupSink &sink)
+void runGroup(Group group, const IsolationOptions &host, const GroupSettings &settings, GroupSink &sink)
 {
-    std::unique_ptr<ControllerSession> session = startSession(group, source, sink);
-    if (!session)
+    std::unique_ptr<ControllerProxy> controller = startController(group, host, sink);
+    if (!controller)
         return;
     // Outlives the controller: its connections must not go while the controller may still raise events.
-    EventWatch watch(session->controller());
-    Probe probe(*session, sink);
+    EventWatch watch(*controller);
+    Probe probe(*controller, sink);
     try {
         runCases(group, probe, watch, settings, sink);
     } catch (const ControllerLost &lost) {
         sink.controllerLost(lost.description);
         return;
     }
-    SessionEnd end;
-    lifecycleCall(sink, QStringLiteral("the controller's destruction"), [&] { end = session->end(); });
-    sink.sessionEnded(end);
+    sink.sessionEnded(controller->shutdown());
 }

@@ -2,7 +2,7 @@
 // hang ends only its part, and the next part starts afresh.
 #pragma once
 
-#include "ControllerSource.h"
+#include "IsolatedController.h"
 #include "GroupSink.h"
 
 #include <QList>
@@ -17,14 +17,13 @@ enum class Group { Probe, Games, Lifetime, Dialogs };
 struct GroupPlan
 {
     Group group;
-    QString name;       // as the child process is told it
+    QString name;       // as the reports name the part
     QStringList cases;  // the cases the part decides, in order
 };
 
 // Every part, in the order they run.
 const QList<GroupPlan> &groupPlans();
 const GroupPlan &planOf(Group group);
-std::optional<Group> groupNamed(const QString &name);
 
 // Every case, in the order the reports list them, and what each checks.
 QStringList caseNames();
@@ -35,14 +34,12 @@ constexpr std::chrono::milliseconds hangLimit{5000};
 // How long the controller may take to be destroyed.
 constexpr std::chrono::milliseconds destroyLimit{2000};
 
-// How the creation of each part's controller is named among its calls.
-QString creationCall();
-
 struct GroupSettings
 {
     int games = -1;      // how many of the listed games to run; -1 all
     QString gameToRun;   // lifetime: a game to leave running when the controller is released
 };
 
-// Runs one part in this process, with a fresh controller from source, reporting to sink.
-void runGroup(Group group, ControllerSource &source, const GroupSettings &settings, GroupSink &sink);
+// Runs one part with a fresh controller in a host of its own, started with host (whose call
+// timeout the part sets), reporting to sink.
+void runGroup(Group group, const IsolationOptions &host, const GroupSettings &settings, GroupSink &sink);

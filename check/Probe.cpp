@@ -1,37 +1,21 @@
 #include "Probe.h"
 
+#include "ControllerFailure.h"
+
 #include <QElapsedTimer>
-
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <exception>
-#include <memory>
-#include <typeinfo>
 
 namespace {
 
-QString demangled(const char *name)
+// A failure the host gives a call whose controller is gone: it crashed, hung and was ended, or had
+// gone before the call. Told by its type, since the controller may use the same codes for its own.
+bool controllerIsGone(const kaleidon::ControllerError &failure)
 {
-    int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                                               &std::free);
-    return QString::fromUtf8(status == 0 && readable ? readable.get() : name);
+    using namespace ControllerFailure;
+    return isBenchFailure(failure, HostCrashed) || isBenchFailure(failure, HostHung)
+        || isBenchFailure(failure, NoController);
 }
 
 }  // namespace
-
-QString describeCurrentException()
-{
-    try {
-        throw;
-    } catch (const std::exception &e) {
-        return demangled(typeid(e).name()) + QStringLiteral(": ") + QString::fromUtf8(e.what());
-    } catch (...) {
-        const std::type_info *type = abi::__cxa_current_exception_type();
-        return type ? demangled(type->name()) : QStringLiteral("an exception of unknown type");
-    }
-}
 
 QString operationOf(const QString &call)
 {
@@ -50,20 +34,16 @@ QString CallFailure::finding() const
 std::optional<CallFailure> Probe::guard(const QString &call, CallKind kind, const std::function<void()> &body)
 {
     std::optional<CallFailure> failure;
-    sink_.callBegins(call, kind);
     QElapsedTimer clock;
     clock.start();
     try {
         body();
     } catch (const kaleidon::ControllerError &error) {
         // The call never returned: it has no duration, and the controller is gone.
-        if (const std::optional<QString> loss = session_.loss(error))
-            throw ControllerLost{*loss};
-        failure = CallFailure{call, session_.isStray(error), error.code(), error.description()};
-    } catch (...) {
-        // Worded as the supervised host words it, so that both ways of running read alike.
-        failure = CallFailure{call, true, 0, QStringLiteral("%1 threw %2, which is not a ControllerError.")
-                                                  .arg(operationOf(call), describeCurrentException())};
+        if (controllerIsGone(error))
+            throw ControllerLost{error.description()};
+        const bool stray = ControllerFailure::isBenchFailure(error, ControllerFailure::StrayException);
+        failure = CallFailure{call, stray, error.code(), error.description()};
     }
     sink_.callEnds(call, kind, std::chrono::microseconds(clock.nsecsElapsed() / 1000));
     return failure;

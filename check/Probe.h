@@ -2,8 +2,9 @@
 // it throws caught and told apart (its own ControllerError, or something stray).
 #pragma once
 
-#include "ControllerSource.h"
 #include "GroupSink.h"
+
+#include <kaleidon/Controller.h>
 
 #include <functional>
 #include <optional>
@@ -41,9 +42,9 @@ struct ControllerLost
 class Probe
 {
 public:
-    Probe(ControllerSession &session, GroupSink &sink) : session_(session), sink_(sink) {}
+    Probe(kaleidon::Controller &controller, GroupSink &sink) : controller_(controller), sink_(sink) {}
 
-    kaleidon::Controller &controller() { return session_.controller(); }
+    kaleidon::Controller &controller() { return controller_; }
 
     // Runs body, a call described as `call` ("GetSwitch(5)"); throws ControllerLost.
     template <typename Body>
@@ -64,9 +65,6 @@ public:
 private:
     std::optional<CallFailure> guard(const QString &call, CallKind kind, const std::function<void()> &body);
 
-    ControllerSession &session_;
+    kaleidon::Controller &controller_;
     GroupSink &sink_;
 };
-
-// What the exception being handled is, e.g. "int" or "std::runtime_error: bad value". In a catch block only.
-QString describeCurrentException();

@@ -139,7 +139,7 @@ void checkGameList(Probe &probe, CaseResult &result)
         result.fail(shape, answer.failure->finding());
         return;
     }
-    const GameListReading reading = readGameList(answer.value);
+    const GameListShape reading = readGameList(answer.value);
     for (const QString &violation : reading.violations)
         result.fail(shape, violation);
     QSet<QString> seen;

@@ -21,40 +21,15 @@ void RunCollector::beginGroup(const GroupPlan &plan)
     group_ = plan;
     currentCase_ = plan.cases.value(0);
     caseClock_.start();
-    groupSettled_ = false;
     groupEnd_.reset();
-    pending_.reset();
-    lastCall_.clear();
 }
 
-void RunCollector::endGroup(std::optional<std::pair<bool, QString>> processExit)
+void RunCollector::endGroup()
 {
     chargeCaseTime();
-    if (!groupSettled_) {
-        // The process ended before the part did: whatever was going on then is what ended it.
-        const QString how = processExit ? processExit->second : QStringLiteral("it went away");
-        const QString when = pending_ ? QStringLiteral("during %1").arg(operationOf(pending_->call))
-                           : QStringLiteral("after %1").arg(lastCall_.isEmpty() ? QStringLiteral("its last call")
-                                                                                : operationOf(lastCall_));
-        controllerGone(QStringLiteral("The controller stopped %1: %2").arg(when, how));
-    }
-    if (groupEnd_) {
-        Ending ending{group_->name, *groupEnd_};
-        if (processExit && !ending.end.exitedCleanly) {
-            ending.end.exitedCleanly = processExit->first;
-            ending.end.how = processExit->second;
-        }
-        endings_ << ending;
-    }
+    if (groupEnd_)
+        endings_ << Ending{group_->name, *groupEnd_};
     group_.reset();
-}
-
-void RunCollector::controllerGone(const QString &description)
-{
-    if (pending_ && pending_->call == creationCall())
-        loadFailed(description);
-    else
-        controllerLost(description);
 }
 
 void RunCollector::caseBegins(const QString &name)
@@ -65,16 +40,8 @@ void RunCollector::caseBegins(const QString &name)
     currentCase_ = name;
 }
 
-void RunCollector::callBegins(const QString &call, CallKind kind)
-{
-    pending_ = PendingCall{call, kind, {}};
-    pending_->since.start();
-}
-
 void RunCollector::callEnds(const QString &call, CallKind kind, std::chrono::microseconds took)
 {
-    pending_.reset();
-    lastCall_ = call;
     if (kind != CallKind::Contract)
         return;
     ++timedCalls_;
@@ -101,9 +68,8 @@ void RunCollector::gamesRan(const QStringList &games)
     gamesRan_ = games;
 }
 
-void RunCollector::sessionEnded(const SessionEnd &end)
+void RunCollector::sessionEnded(const HostShutdown &end)
 {
-    groupSettled_ = true;
     groupEnd_ = end;
 }
 
@@ -114,14 +80,12 @@ void RunCollector::loadFailed(const QString &description)
         controllerLost(QStringLiteral("A fresh controller could not be created: %1").arg(description));
         return;
     }
-    groupSettled_ = true;
     if (!loadFailure_)
         loadFailure_ = description;
 }
 
 void RunCollector::controllerLost(const QString &description)
 {
-    groupSettled_ = true;
     failUnreported(description);
 }
 
@@ -189,7 +153,7 @@ CaseResult RunCollector::lifetime() const
         return result;
     }
     for (const Ending &ending : endings_) {
-        const SessionEnd &end = ending.end;
+        const HostShutdown &end = ending.end;
         if (end.destroyTook > destroyLimit)
             result.fail(QStringLiteral("the controller is destroyed within %1 s").arg(destroyLimit.count() / 1000),
                         QStringLiteral("destroying the %1 part's controller took %2 ms")
@@ -198,7 +162,7 @@ CaseResult RunCollector::lifetime() const
             result.fail(QStringLiteral("no event arrives after the controller is destroyed"),
                         QStringLiteral("%1 event(s) arrived after the %2 part's controller was destroyed")
                             .arg(end.eventsAfterDestruction).arg(ending.group));
-        if (end.exitedCleanly && !*end.exitedCleanly)
+        if (!end.exitedCleanly)
             result.fail(QStringLiteral("the controller's process exits cleanly"),
                         QStringLiteral("the %1 part's process %2").arg(ending.group, end.how));
         result.notes << QStringLiteral("%1: destroyed in %2 ms%3").arg(ending.group).arg(end.destroyTook.count())

@@ -16,22 +16,7 @@ public:
     RunCollector(std::chrono::milliseconds slowBound, bool dialogsAsked);
 
     void beginGroup(const GroupPlan &plan);
-    // The part is over. processExit: when it ran in a process of its own, how that ended.
-    void endGroup(std::optional<std::pair<bool, QString>> processExit = std::nullopt);
-
-    struct PendingCall
-    {
-        QString call;
-        CallKind kind;
-        QElapsedTimer since;
-    };
-    // The call that has begun and not yet ended, if any.
-    const std::optional<PendingCall> &callInProgress() const { return pending_; }
-    // The last call that ended, for a crash between calls.
-    const QString &lastCall() const { return lastCall_; }
-
-    // The part's controller went away, as description says: while it was being created, or in a call.
-    void controllerGone(const QString &description);
+    void endGroup();
 
     const QStringList &gamesRan() const { return gamesRan_; }
     const std::optional<QString> &loadFailure() const { return loadFailure_; }
@@ -39,11 +24,10 @@ public:
     QList<CaseResult> results() const;
 
     void caseBegins(const QString &name) override;
-    void callBegins(const QString &call, CallKind kind) override;
     void callEnds(const QString &call, CallKind kind, std::chrono::microseconds took) override;
     void caseDone(const CaseResult &result) override;
     void gamesRan(const QStringList &games) override;
-    void sessionEnded(const SessionEnd &end) override;
+    void sessionEnded(const HostShutdown &end) override;
     void loadFailed(const QString &description) override;
     void controllerLost(const QString &description) override;
 
@@ -51,7 +35,7 @@ private:
     struct Ending
     {
         QString group;
-        SessionEnd end;
+        HostShutdown end;
     };
     struct TimedCall
     {
@@ -71,11 +55,8 @@ private:
     QString currentCase_;
     QElapsedTimer caseClock_;
     QHash<QString, double> caseSeconds_;
-    bool groupSettled_ = false;  // the part's controller was released, lost, or never made
     bool everCreated_ = false;   // some part had a controller: the plugin does load
-    std::optional<SessionEnd> groupEnd_;
-    std::optional<PendingCall> pending_;
-    QString lastCall_;
+    std::optional<HostShutdown> groupEnd_;
     QHash<QString, CaseResult> reported_;
     QList<TimedCall> slowCalls_;
     int timedCalls_ = 0;

@@ -1,45 +1,26 @@
 // kaleidon-check: runs the conformance checks on a controller plugin and reports them.
 //
-// The parent process runs no controller code. Each part of the run gets a controller of its own,
-// in a supervised host when the tool is built with one, otherwise in a child process of this
-// program, started with the hidden part option; either way a crash or a hang is a finding.
+// This process runs no controller code. Each part of the run gets a controller of its own, in a
+// supervised host, so that a crash or a hang is a finding and the run goes on.
 #include "CheckCommandLine.h"
-#include "ChildProtocol.h"
-#include "InProcessSource.h"
 #include "Reports.h"
 #include "RunCollector.h"
-#ifdef KALEIDON_CHECK_ISOLATED
-#  include "IsolatedSource.h"
-#else
-#  include "ChildGroupRunner.h"
-#endif
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-
-#include <unistd.h>
 
 #include <cstdio>
 
 namespace {
 
-// Headless unless a window system is there to be used: the checks need none.
+// Headless unless a window system is there to be used: the checks need none. The hosts inherit it.
 void runOffscreenWithoutDisplay()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-}
-
-bool isChild(int argc, char *argv[])
-{
-    const QByteArray option = "--" + childGroupOption().toLatin1();
-    for (int index = 1; index < argc; ++index)
-        if (option == argv[index])
-            return true;
-    return false;
 }
 
 void print(FILE *stream, const QString &text)
@@ -57,24 +38,6 @@ std::optional<CheckOptions> parse(int &status)
         status = parsed.status;
     }
     return parsed.options;
-}
-
-// A child: one part, with its controller in this process, reported on the saved standard output.
-int runChild(int argc, char *argv[])
-{
-    // Whatever the controller prints on its standard output joins its standard error, so that
-    // only the protocol's lines reach the parent.
-    const int protocol = ::dup(STDOUT_FILENO);
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    QApplication app(argc, argv);
-    int status = 0;
-    const std::optional<CheckOptions> options = parse(status);
-    if (!options)
-        return status;
-    InProcessSource source(options->programId, options->pluginFile);
-    ChildProtocolWriter writer(protocol);
-    runGroup(*options->childGroup, source, {options->games, options->gameToRun}, writer);
-    return 0;
 }
 
 QString subject(const CheckOptions &options)
@@ -102,24 +65,16 @@ int runCheck(CheckOptions options)
     QElapsedTimer clock;
     clock.start();
     RunCollector collector(options.slowBound, options.dialogs);
-#ifdef KALEIDON_CHECK_ISOLATED
-    IsolatedSource source(options.programId, options.pluginFile);
-    const auto runPart = [&](const GroupPlan &plan, const GroupSettings &settings) {
-        collector.beginGroup(plan);
-        runGroup(plan.group, source, settings, collector);
-        collector.endGroup();
-    };
-#else
-    ChildGroupRunner runner(controllerArguments(options));
-    const auto runPart = [&](const GroupPlan &plan, const GroupSettings &settings) {
-        runner.run(plan, settings, collector);
-    };
-#endif
+    IsolationOptions host;
+    host.programId = options.programId;
+    host.pluginFile = options.pluginFile;
     for (const GroupPlan &plan : groupPlans()) {
         if (plan.group == Group::Dialogs && !options.dialogs)
             continue;
         const QString gameToRun = plan.group == Group::Lifetime ? collector.gamesRan().value(0) : QString();
-        runPart(plan, {options.games, gameToRun});
+        collector.beginGroup(plan);
+        runGroup(plan.group, host, {options.games, gameToRun}, collector);
+        collector.endGroup();
         if (collector.loadFailure())
             break;
     }
@@ -136,8 +91,6 @@ int runCheck(CheckOptions options)
 int main(int argc, char *argv[])
 {
     runOffscreenWithoutDisplay();
-    if (isChild(argc, argv))
-        return runChild(argc, argv);
     QCoreApplication app(argc, argv);
     int status = 0;
     const std::optional<CheckOptions> options = parse(status);

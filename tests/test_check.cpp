@@ -147,7 +147,7 @@ private slots:
             << "HangInStart" << "games" << "StartEmulation did not return within 5000 ms, so the controller was ended.";
         QTest::newRow("exit in StopEmulation")
             << "ExitInStop" << "stop" << "The controller stopped during StopEmulation: exited with status 3";
-        QTest::newRow("wrong GameList shape") << "WrongGameList" << "game-list" << "item 2 is a QVariantList, not a text";
+        QTest::newRow("wrong GameList shape") << "WrongGameList" << "game-list" << "Item 2 of its list is QVariantList, not a text";
     }
 
     void faultFailsItsCaseOnly()
@@ -165,6 +165,20 @@ private slots:
             QVERIFY2(run.table.contains(QStringLiteral("got: ") + finding.section(QLatin1Char('\n'), 0, 0)),
                      qPrintable(run.table));
         compareJunitWithJson(run);
+    }
+
+    // A controller may pick any code for its own failures, the host's among them: they stay its
+    // own ControllerErrors, neither a crash nor a stray throw.
+    void ownFailuresWithTheHostsCodesAreTheControllers()
+    {
+        const CheckRun run = runCheck({QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.HostLikeCodes"),
+                                       QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)});
+        QCOMPARE(failedCases(run), QStringList());
+        QCOMPARE(run.exitStatus, 0);
+        const QString reads = run.notes.value(QStringLiteral("reads"));
+        for (const char *refusal : {"RomPath() failed with code 1263796226: No ROM folder is set.",
+                                    "ImagePath() failed with code 1263796225: No image folder is set."})
+            QVERIFY2(reads.contains(QLatin1String(refusal)), qPrintable(reads));
     }
 
     // The built-in simulator, found as the bench finds it, and the example, named by its file.

@@ -1,6 +1,8 @@
 // A controller that keeps the contract but for one fault, picked by the program identifier it is
 // created for ("Kaleidon.Fault.<name>", see rule-breaking.json); "Kaleidon.Fault.None" keeps it whole.
 // While a game runs, a thread of its own flashes a solenoid, as a real emulation thread would.
+// "Kaleidon.Fault.HostLikeCodes" breaks no rule: it refuses two reads with ControllerErrors whose
+// codes happen to be the supervised host's own for a crash and for a stray throw.
 #include <kaleidon/ControllerFactory.h>
 
 #include <QHash>
@@ -64,7 +66,12 @@ public:
     void ShowOptionsDialog(qint32) override {}
     void ShowPathsDialog(qint32) override {}
     void ShowAboutDialog(qint32) override {}
-    QString RomPath() const override { return QStringLiteral("/tmp/rule-breaking/roms"); }
+    QString RomPath() const override
+    {
+        if (fault_ == u"HostLikeCodes")
+            throw kaleidon::ControllerError(0x4B540002, QStringLiteral("No ROM folder is set."));
+        return QStringLiteral("/tmp/rule-breaking/roms");
+    }
     QString NvramPath() const override { return QStringLiteral("/tmp/rule-breaking/nvram"); }
     QString SamplePath() const override { return QStringLiteral("/tmp/rule-breaking/samples"); }
     QString ConfigPath() const override { return QStringLiteral("/tmp/rule-breaking/config"); }
@@ -72,6 +79,8 @@ public:
     {
         if (fault_ == u"StrayException")
             throw std::runtime_error("the image folder is not configured");
+        if (fault_ == u"HostLikeCodes")
+            throw kaleidon::ControllerError(0x4B540001, QStringLiteral("No image folder is set."));
         return QStringLiteral("/tmp/rule-breaking/images");
     }
     qint32 ButtonNumbering() const override { return 1; }
