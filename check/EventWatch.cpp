@@ -1,8 +1,6 @@
 #include "EventWatch.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 
 QString WatchedEvent::text() const
@@ -16,9 +14,7 @@ EventWatch::EventWatch(kaleidon::Controller &controller)
     // Raised: seen on the raising thread itself, so that an event raised after a call returned
     // counts as such, however late it would be handled.
     const auto raisedEvent = [this](bool solenoid, qint32 first, qint32 second) {
-        const bool onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-        WatchedEvent event{solenoid, first, second, onMainThread};
-        record(event);
+        record(WatchedEvent{solenoid, first, second});
     };
     connect(&controller, &kaleidon::Controller::OnSolenoid, this,
             [raisedEvent](qint32 number, qint32 active) { raisedEvent(true, number, active); }, Qt::DirectConnection);

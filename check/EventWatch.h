@@ -14,7 +14,6 @@ struct WatchedEvent
     bool solenoid = false;  // OnSolenoid, else OnStateChange
     qint32 first = 0;       // the solenoid's number, or the state
     qint32 second = 0;      // whether the solenoid is on
-    bool onMainThread = false;
 
     bool operator==(const WatchedEvent &) const = default;
     QString text() const;  // "OnSolenoid(3, 1)"

@@ -125,11 +125,10 @@ void judgeEvents(const EventWatch &watch, CaseResult &events)
                     QStringLiteral("%1 raised, %2 of them reached the main thread as raised")
                         .arg(raised.size()).arg(delivered.size()));
     const auto count = [&](auto keep) { return std::count_if(raised.cbegin(), raised.cend(), keep); };
-    events.notes << QStringLiteral("%1 OnSolenoid and %2 OnStateChange counted; %3 raised on another thread than "
-                                   "the main one")
+    // Which thread raised them is the host's to know: they reach this program through the proxy.
+    events.notes << QStringLiteral("%1 OnSolenoid and %2 OnStateChange counted")
                         .arg(count([](const WatchedEvent &e) { return e.solenoid; }))
-                        .arg(count([](const WatchedEvent &e) { return !e.solenoid; }))
-                        .arg(count([](const WatchedEvent &e) { return !e.onMainThread; }));
+                        .arg(count([](const WatchedEvent &e) { return !e.solenoid; }));
 }
 
 }  // namespace
