@@ -20,7 +20,9 @@ settings. A simulated controller is built in; a controller plugin installed
 below Qt's plugin folder takes its place.
 
 Also holds the SDK for controller authors: the contract headers, a CMake
-package (find_package(KaleidonController)), a guide and an example.")
+package (find_package(KaleidonController)), a guide and an example, and
+kaleidon-check, which checks a controller plugin against the contract
+unattended, for CI.")
 # Qt's runtime libraries and the C++ runtime, found from the binaries themselves.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}")

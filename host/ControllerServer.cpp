@@ -20,7 +20,8 @@ wire::Reply failureReply(quint32 sequence, const QString &operation)
     try {
         ControllerFailure::rethrowAsControllerError(operation);
     } catch (const kaleidon::ControllerError &error) {
-        return {sequence, true, {}, error.code(), error.description()};
+        const bool benchFailure = dynamic_cast<const ControllerFailure::Error *>(&error) != nullptr;
+        return {sequence, true, {}, error.code(), error.description(), benchFailure};
     }
 }
 
@@ -99,7 +100,8 @@ void ControllerServer::serve(const wire::Call &call)
     wire::Reply reply{call.sequence, false, {}, 0, {}};
     serving_ = true;
     if (!controller_) {
-        reply = {call.sequence, true, {}, ControllerFailure::NoController, QStringLiteral("No controller was created.")};
+        reply = {call.sequence, true, {}, ControllerFailure::NoController, QStringLiteral("No controller was created."),
+                 true};
     } else {
         try {
             reply.result = invokeOperation(*controller_, call.operation, call.arguments);
@@ -121,9 +123,11 @@ void ControllerServer::destroyController()
     took.start();
     controller_.reset();
     const qint64 microseconds = took.nsecsElapsed() / 1000;
-    // Events raised while it was being destroyed still reach the bench, which counts them.
+    // Events raised before or while the destructor ran go first: the bench counts only those that
+    // follow the mark, raised after the controller was gone.
     sendEvents();
     send(wire::encode(wire::Destroyed{microseconds}));
+    sendEvents();
     channel_.waitForBytesWritten(3000);
     // The channel closes as the host ends: that is no longer the bench going away.
     disconnect(&channel_, &QLocalSocket::disconnected, nullptr, nullptr);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package in build/package (a Release build for /usr) and checks it: its control
 # fields and its dependencies on Qt's runtime, its contents, that apt could install it on this
-# machine, and that the bench unpacked from it alone runs on its own simulator from the menu
-# entry's command. Ends with the package's path.
+# machine, that the bench unpacked from it alone runs on its own simulator from the menu
+# entry's command, and that the unpacked kaleidon-check passes that simulator. Ends with the package's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/package
@@ -33,7 +33,7 @@ if grep -- '-dev$' <<<"$packages"; then fail "Depends names a development packag
 # The contents: the program, its controller host, its simulator, the SDK and what a desktop needs; nothing else.
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' >"$work/contents.txt"
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
-for path in /usr/bin/kaleidon-test \
+for path in /usr/bin/kaleidon-test /usr/bin/kaleidon-check \
             "/usr/lib/$multiarch/libkaleidon-controller.so.1" "/usr/lib/$multiarch/libkaleidon-controller.so" \
             "/usr/lib/$multiarch/kaleidon-test/controllers/libkaleidon-simulator.so" \
             "/usr/lib/$multiarch/kaleidon-test/kaleidon-controller-host" \
@@ -44,7 +44,7 @@ for path in /usr/bin/kaleidon-test \
             "/usr/lib/$multiarch/pkgconfig/kaleidon-controller.pc" \
             /usr/share/applications/kaleidon-test.desktop \
             /usr/share/icons/hicolor/scalable/apps/kaleidon-test.svg \
-            /usr/share/man/man1/kaleidon-test.1.gz \
+            /usr/share/man/man1/kaleidon-test.1.gz /usr/share/man/man1/kaleidon-check.1.gz \
             /usr/share/doc/kaleidon-test/controller-guide.md \
             /usr/share/doc/kaleidon-test/examples/minimal-controller/CMakeLists.txt; do
   grep -qxF "$path" "$work/contents.txt" || fail "the package lacks $path"
@@ -73,5 +73,10 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 "${probe[@]}" >"$work/maps.txt"
 if grep -vF "$root/" "$work/maps.txt"; then fail "the unpacked bench mapped libraries from outside the package"; fi
+
+# Unpacked alone, with no display, the conformance check passes the simulator the bench would run.
+env -u QT_PLUGIN_PATH -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$work/home/config" \
+    XDG_DATA_HOME="$work/home/data" "$root/usr/bin/kaleidon-check" --junit "$work/check.xml" \
+    >"$work/check.log" 2>&1 || { cat "$work/check.log"; fail "the unpacked kaleidon-check does not pass the unpacked simulator"; }
 
 echo "Checked $deb"

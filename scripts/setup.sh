@@ -30,6 +30,7 @@ packages=(
   dbus-daemon        # test_solenoid_log_screen_reader: a private session bus (dbus-run-session)
   at-spi2-core       # the accessibility bus that screen readers listen on, for the same test
   python3-pyatspi    # the test's listener on that bus
+  python3            # test_check parses kaleidon-check's JUnit report with it
 )
 scripts/install-packages.sh "${packages[@]}"
 

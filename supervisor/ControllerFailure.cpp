@@ -34,6 +34,11 @@ QString describeCurrentException()
     }
 }
 
+bool isBenchFailure(const kaleidon::ControllerError &failure, Code code)
+{
+    return failure.code() == code && dynamic_cast<const Error *>(&failure) != nullptr;
+}
+
 void rethrowAsControllerError(const QString &operation)
 {
     try {
@@ -41,7 +46,7 @@ void rethrowAsControllerError(const QString &operation)
     } catch (const kaleidon::ControllerError &) {
         throw;
     } catch (...) {
-        throw kaleidon::ControllerError(
+        throw Error(
             StrayException, QStringLiteral("%1 threw %2, which is not a ControllerError.")
                                 .arg(operation, describeCurrentException()));
     }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <utility>
+
 namespace ControllerFailure {
 
 // Far from the facility's small codes and from the few a controller is likely to pick.
@@ -18,8 +20,19 @@ enum Code : qint32 {
     HostFailed = 0x4B540005,      // the controller's process could not be started or spoke another protocol
 };
 
+// A failure the bench gives a call itself, told apart from the controller's own ControllerError by
+// its type: a controller may pick any code for its failures, these values among them.
+class Error : public kaleidon::ControllerError
+{
+public:
+    Error(Code code, QString description) : ControllerError(code, std::move(description)) {}
+};
+
+// Whether failure is one of the bench's own, with this code.
+bool isBenchFailure(const kaleidon::ControllerError &failure, Code code);
+
 // Called inside a catch block: a ControllerError is passed on unchanged, anything else becomes a
-// StrayException failure that names operation and what was thrown.
+// StrayException Error that names operation and what was thrown.
 [[noreturn]] void rethrowAsControllerError(const QString &operation);
 
 // What a caught non-ControllerError was, e.g. "int" or "std::runtime_error: bad value"; in a catch block.

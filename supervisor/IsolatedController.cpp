@@ -53,7 +53,7 @@ void ControllerProxy::launch()
     QString error;
     const int benchEnd = launchHost(*process_, executable, arguments, &error);
     if (benchEnd < 0)
-        throw kaleidon::ControllerError(ControllerFailure::HostFailed,
+        throw ControllerFailure::Error(ControllerFailure::HostFailed,
                                         QStringLiteral("The controller host %1 could not be started: %2")
                                             .arg(executable, error));
     channel_->setSocketDescriptor(benchEnd);
@@ -86,6 +86,11 @@ HostShutdown ControllerProxy::shutdown()
             readChannel();
         }
         reap(std::max(0ms, shutdownGrace - std::chrono::milliseconds(waited.elapsed())));
+        // What the host sent after its Destroyed mark, up to its end: events raised once the
+        // controller was gone.
+        while (channel_->state() == QLocalSocket::ConnectedState && channel_->waitForReadyRead(0)) {
+        }
+        readChannel();
     } else {
         reap(shutdownGrace);
     }
@@ -123,7 +128,7 @@ QVariant ControllerProxy::forward(Operation operation, const QVariantList &argum
 {
     const QString name = operationName(operation);
     if (stopped_)
-        throw kaleidon::ControllerError(ControllerFailure::NoController,
+        throw ControllerFailure::Error(ControllerFailure::NoController,
                                         QStringLiteral("No controller is running: %1").arg(stoppedBecause_));
     // Ended since the last call, and nobody heard of it yet: this call is the one that learns it.
     if (!hostRunning())
@@ -142,6 +147,8 @@ QVariant ControllerProxy::forward(Operation operation, const QVariantList &argum
     callInProgress_ = false;
     wire::Reply reply = std::move(*reply_);
     reply_.reset();
+    if (reply.failed && reply.benchFailure)
+        throw ControllerFailure::Error(ControllerFailure::Code(reply.code), reply.description);
     if (reply.failed)
         throw kaleidon::ControllerError(reply.code, reply.description);
     return reply.result;
@@ -167,8 +174,12 @@ void ControllerProxy::take(const wire::Frame &frame)
     switch (frame.kind) {
     case wire::Kind::Events:
         if (const std::optional<wire::Events> batch = wire::decodeEvents(frame.payload)) {
+            // Let go: the events the controller raised until its destructor returned are no
+            // one's any more; those after the host's Destroyed mark came from a controller that
+            // was gone.
             if (letGo_) {
-                eventsAfterDestroy_ += int(batch->events.size());
+                if (destroyed_)
+                    eventsAfterDestroy_ += int(batch->events.size());
                 break;
             }
             for (const wire::Event &event : batch->events) {
@@ -211,7 +222,7 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
                                   .arg(what).arg(options_.callTimeout.count());
             stopped_ = true;
             emit hostStopped(ControllerFailure::HostHung, stoppedBecause_, true);
-            throw kaleidon::ControllerError(ControllerFailure::HostHung, stoppedBecause_);
+            throw ControllerFailure::Error(ControllerFailure::HostHung, stoppedBecause_);
         }
         if (waited < blockingWait) {
             if (!spinUntilReadable())
@@ -260,7 +271,7 @@ void ControllerProxy::failStopped(const QString &when)
     stoppedBecause_ = QStringLiteral("The controller stopped %1: %2").arg(when, howItEnded());
     stopped_ = true;
     emit hostStopped(ControllerFailure::HostCrashed, stoppedBecause_, true);
-    throw kaleidon::ControllerError(ControllerFailure::HostCrashed, stoppedBecause_);
+    throw ControllerFailure::Error(ControllerFailure::HostCrashed, stoppedBecause_);
 }
 
 void ControllerProxy::noticeStopped()

@@ -101,7 +101,7 @@ private:
     std::optional<wire::Reply> reply_;
     std::optional<wire::Destroyed> destroyed_;
     bool callInProgress_ = false;
-    bool letGo_ = false;           // Destroy was sent: events now only counted
+    bool letGo_ = false;           // Destroy was sent: events are no longer emitted
     int eventsAfterDestroy_ = 0;
     QString endedHow_;             // set when the bench ended the host itself
     bool stopped_ = false;         // the host has ended and that was told

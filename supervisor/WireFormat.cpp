@@ -61,7 +61,7 @@ QByteArray encode(const Reply &message)
     return frame(Kind::Reply, [&](QDataStream &out) {
         out << message.sequence << message.failed;
         if (message.failed)
-            out << message.code << message.description;
+            out << message.code << message.description << message.benchFailure;
         else
             out << message.result;
     });
@@ -116,7 +116,7 @@ std::optional<Reply> decodeReply(const QByteArray &payload)
     return decodeWith<Reply>(payload, [](QDataStream &in, Reply &message) {
         in >> message.sequence >> message.failed;
         if (message.failed)
-            in >> message.code >> message.description;
+            in >> message.code >> message.description >> message.benchFailure;
         else
             in >> message.result;
     });

@@ -18,7 +18,7 @@ namespace wire {
 
 // Raised whenever a message changes shape; both ends come from one build, so a mismatch means a
 // stray host and is refused.
-inline constexpr quint16 protocolVersion = 1;
+inline constexpr quint16 protocolVersion = 2;
 
 enum class Kind : quint8 {
     Ready = 1,     // host -> bench: the controller was created, or why not
@@ -51,6 +51,9 @@ struct Reply
     QVariant result;  // when not failed
     qint32 code = 0;  // when failed: the ControllerError the host passes on
     QString description;
+    // When failed: the host's own failure (a stray throw, no controller), not the controller's
+    // ControllerError, whatever its code.
+    bool benchFailure = false;
 };
 
 struct Event

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The installed bench, away from the build tree: installs into a fresh prefix, builds the example
 # controller from its installed copy against that prefix alone, and checks that the installed
-# bench picks the example over its own simulator and drives it through start-up; builds it again
-# with pkg-config, moc and the compiler alone and checks the bench drives that one too; then that,
-# without the example, the installed bench runs on its installed simulator.
+# bench picks the example over its own simulator and drives it through start-up, that the installed
+# kaleidon-check passes the example; builds it again with pkg-config, moc and the compiler alone and
+# checks the bench drives that one too; then that, without the example, the installed bench runs on
+# its installed simulator.
 # Usage: test_install.sh BUILD_DIR WORK_DIR LIBDIR CONTROLLER_DIR  (the last two relative to the prefix)
 set -euo pipefail
 build="$(realpath "$1")" work="$2" libdir="$3" controller_dir="$4"
@@ -57,6 +58,10 @@ done <"$work/example-run.log"
 [ "$next" -eq "${#expected[@]}" ] ||
   fail "start-up did not call ${expected[$next]} after ${expected[*]:0:$next}; the example saw: $(tr '\n' ' ' <"$work/example-run.log")"
 
+# The installed conformance check passes the example, with no display, as in an author's CI.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/kaleidon-check" --junit "$work/example-check.xml" \
+    "$plugin" >"$work/example-check.log" 2>&1 || { cat "$work/example-check.log"; fail "kaleidon-check failed the example"; }
+
 # The example built without CMake: pkg-config, Qt's moc and the compiler, as a Makefile would.
 pkgbuild="$work/example-pkg-config"
 mkdir -p "$pkgbuild/kaleidon-controllers"
@@ -82,4 +87,4 @@ all_below "$work/example-pkg-config-maps.txt" "$prefix" "$pkgbuild"
 "$probe" --log "$work/simulator-run.log" "$prefix/bin/kaleidon-test" \
     "$prefix/$controller_dir/libkaleidon-simulator.so" "$sdk" >"$work/simulator-maps.txt"
 all_below "$work/simulator-maps.txt" "$prefix"
-echo "The installed bench drove the example built against $prefix with CMake and with pkg-config, and ran on its own simulator."
+echo "The installed bench drove the example built against $prefix with CMake and with pkg-config, kaleidon-check passed it, and the bench ran on its own simulator."

@@ -253,15 +253,19 @@ void SupervisorTest::throwsAreFailuresThatNameTheCall_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("benchFailure");  // the bench's own failure, told apart by its type
     for (const bool isolated : {true, false}) {
         const char *mode = isolated ? "isolated" : "in-process";
         QTest::addRow("throw 42, %s", mode) << isolated << "StartEmulation:throw42" << int(ControllerFailure::StrayException)
-                                             << "StartEmulation threw int, which is not a ControllerError.";
+                                             << "StartEmulation threw int, which is not a ControllerError." << true;
         QTest::addRow("runtime_error, %s", mode)
             << isolated << "GetSwitch:runtime_error" << int(ControllerFailure::StrayException)
-            << "GetSwitch threw std::runtime_error: the fault table says so, which is not a ControllerError.";
+            << "GetSwitch threw std::runtime_error: the fault table says so, which is not a ControllerError." << true;
         QTest::addRow("its own ControllerError, %s", mode) << isolated << "SetSwitch:error" << -7
-                                                            << "refused by the fault table";
+                                                            << "refused by the fault table" << false;
+        QTest::addRow("its own ControllerError with the host's crash code, %s", mode)
+            << isolated << "SetSwitch:hostcode" << int(ControllerFailure::HostCrashed)
+            << "refused with a code of its own choosing" << false;
     }
 }
 
@@ -271,22 +275,30 @@ void SupervisorTest::throwsAreFailuresThatNameTheCall()
     QFETCH(QString, fault);
     QFETCH(int, code);
     QFETCH(QString, description);
+    QFETCH(bool, benchFailure);
     FaultScope scope(fault);
     ControllerFacility facility;
     ControllerSupervisor supervisor(facility, optionsFor(isolated));
     supervisor.start();
     kaleidon::Controller &controller = *supervisor.controller();
     const QString operation = fault.section(u':', 0, 0);
+    bool caughtAsBenchFailure = false;
     const kaleidon::ControllerError error = failureOf([&] {
-        if (operation == u"StartEmulation")
-            controller.StartEmulation(0, 99);
-        else if (operation == u"GetSwitch")
-            controller.GetSwitch(3);
-        else
-            controller.SetSwitch(3, 1);
+        try {
+            if (operation == u"StartEmulation")
+                controller.StartEmulation(0, 99);
+            else if (operation == u"GetSwitch")
+                controller.GetSwitch(3);
+            else
+                controller.SetSwitch(3, 1);
+        } catch (const ControllerFailure::Error &) {
+            caughtAsBenchFailure = true;
+            throw;
+        }
     });
     QCOMPARE(error.code(), code);
     QCOMPARE(error.description(), description);
+    QCOMPARE(caughtAsBenchFailure, benchFailure);
     // The controller survives its own throws.
     QCOMPARE(supervisor.state(), State::Running);
     QCOMPARE(controller.ButtonNumbering(), 1);
@@ -392,7 +404,8 @@ void SupervisorTest::shutdownSaysHowTheHostEnded_data()
     QTest::newRow("a clean end") << "" << true << "exited with status 0" << 0;
     QTest::newRow("a destructor that hangs") << "destructor:block" << false << "killed after 3 s" << 0;
     QTest::newRow("a destructor that crashes") << "destructor:abort" << false << "signal 6 (Aborted)" << 0;
-    QTest::newRow("a destructor that raises events") << "destructor:events" << true << "exited with status 0" << 1000;
+    // Raised while the destructor ran, as a controller joining its thread does: none came after it returned.
+    QTest::newRow("a destructor that raises events") << "destructor:events" << true << "exited with status 0" << 0;
 }
 
 void SupervisorTest::shutdownSaysHowTheHostEnded()

@@ -104,9 +104,9 @@ void CallGuard::reportCurrentFailure(bool mayRestart)
         if (!closeRequested_)
             showFailure(&window_, error);
     } catch (...) {
-        present(kaleidon::ControllerError(ControllerFailure::StrayException,
-                                          QStringLiteral("The window's handler failed with %1.")
-                                              .arg(ControllerFailure::describeCurrentException())),
+        present(ControllerFailure::Error(ControllerFailure::StrayException,
+                                         QStringLiteral("The window's handler failed with %1.")
+                                             .arg(ControllerFailure::describeCurrentException())),
                 mayRestart);
     }
 }

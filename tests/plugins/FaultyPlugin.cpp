@@ -10,6 +10,8 @@
 //   throw42         throw 42 (not an exception class at all)
 //   runtime_error   throw std::runtime_error
 //   error           throw kaleidon::ControllerError(-7, "refused by the fault table"), as the contract allows
+//   hostcode        throw kaleidon::ControllerError with the value of the host's "crashed" code, which a
+//                   controller is as free to pick as any other
 //   block           sleeps 10 s, then returns
 //   nestedloop      runs an event loop of its own for KALEIDON_FAULT_MS (default 300) ms, then returns
 //   crashlater      returns, and a thread of the controller crashes 200 ms later (between calls)
@@ -108,6 +110,8 @@ public:
             throw std::runtime_error("the fault table says so");
         if (kind == u"error")
             throw kaleidon::ControllerError(-7, QStringLiteral("refused by the fault table"));
+        if (kind == u"hostcode")
+            throw kaleidon::ControllerError(0x4B540002, QStringLiteral("refused with a code of its own choosing"));
         if (kind == u"block")
             std::this_thread::sleep_for(std::chrono::seconds(10));
         if (kind == u"nestedloop") {

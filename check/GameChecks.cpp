@@ -1,0 +1,184 @@
+// The checks of running games: each listed game selected, checked, started, driven and stopped,
+// with every event watched.
+#include "Checks.h"
+#include "GameListShape.h"
+
+using kaleidon::Controller;
+
+namespace {
+
+// The cabinet buttons' switches, in both numberings.
+const qint32 cabinetSwitches[] = {5, 6, 7, 8, -2, -3, -4, -1};
+// How long a game runs before it is driven, so that its own thread has something to report.
+constexpr int runMs = 200;
+// How long the events are watched after StopEmulation returns.
+constexpr int afterStopMs = 500;
+constexpr int afterSecondStopMs = 100;
+
+QString quoted(const QString &game)
+{
+    return QLatin1Char('"') + game + QLatin1Char('"');
+}
+
+// A call that must succeed while a game runs: any failure fails the case.
+template <typename Body>
+void mustSucceed(Probe &probe, CaseResult &result, const QString &call, const QString &game, Body &&body)
+{
+    const auto answer = probe.call(call, std::forward<Body>(body));
+    if (!answer.ok())
+        result.fail(QStringLiteral("the call succeeds while a game runs"),
+                    QStringLiteral("%1 while %2 ran").arg(answer.failure->finding(), quoted(game)));
+}
+
+// A call that may fail with ControllerError; a stray throw fails the case.
+template <typename Body>
+void mayRefuse(Probe &probe, CaseResult &result, const QString &call, Body &&body)
+{
+    const auto answer = probe.call(call, std::forward<Body>(body));
+    if (answer.failure && answer.failure->stray)
+        result.fail(QStringLiteral("a value, or a failure with ControllerError"), answer.failure->finding());
+}
+
+void roundTripSwitch(Probe &probe, CaseResult &result, const QString &game, qint32 number)
+{
+    Controller &controller = probe.controller();
+    for (const qint32 state : {1, 0}) {
+        const QString set = QStringLiteral("SetSwitch(%1, %2)").arg(number).arg(state);
+        mustSucceed(probe, result, set, game, [&] { controller.SetSwitch(number, state); });
+        const QString get = QStringLiteral("GetSwitch(%1)").arg(number);
+        const auto read = probe.call(get, [&] { return controller.GetSwitch(number); });
+        if (!read.ok())
+            result.fail(QStringLiteral("the call succeeds while a game runs"), read.failure->finding());
+        else if ((read.value != 0) != (state != 0))
+            result.fail(QStringLiteral("a switch reads back as it was set"),
+                        QStringLiteral("%1, then %2 gave %3 while %4 ran").arg(set, get).arg(read.value).arg(quoted(game)));
+    }
+}
+
+// Stops the game and watches for events after the call returned; the same once more.
+bool stopAndWatch(Probe &probe, const EventWatch &watch, CaseResult &stop, const QString &game)
+{
+    const int failuresBefore = stop.got.size();
+    for (const int watchMs : {afterStopMs, afterSecondStopMs}) {
+        const bool second = watchMs == afterSecondStopMs;
+        const QString call = QStringLiteral("StopEmulation()");
+        const auto stopped = probe.call(call, [&] { probe.controller().StopEmulation(); });
+        if (!stopped.ok())
+            stop.fail(second ? QStringLiteral("a second StopEmulation() is harmless") : QStringLiteral("StopEmulation() returns"),
+                      QStringLiteral("%1%2 for %3").arg(second ? QStringLiteral("the second time: ") : QString(),
+                                                        stopped.failure->finding(), quoted(game)));
+        const qsizetype mark = watch.raisedCount();
+        serveEventsFor(watchMs);
+        const QList<WatchedEvent> late = watch.raisedSince(mark);
+        if (!late.isEmpty())
+            stop.fail(QStringLiteral("no event arrives after StopEmulation() returns"),
+                      QStringLiteral("%1 event(s) arrived within %2 ms after the %3StopEmulation() of %4 returned, "
+                                     "the first %5")
+                          .arg(late.size()).arg(watchMs).arg(second ? QStringLiteral("second ") : QString())
+                          .arg(quoted(game), late.first().text()));
+    }
+    return stop.got.size() == failuresBefore;
+}
+
+// Selects, checks and starts a game; true when it runs.
+bool startGame(Probe &probe, CaseResult &games, const QString &game)
+{
+    Controller &controller = probe.controller();
+    const auto selected = probe.call(QStringLiteral("SetSelectedGame(%1)").arg(quoted(game)),
+                                     [&] { controller.SetSelectedGame(game); });
+    if (!selected.ok()) {
+        games.fail(QStringLiteral("a listed game can be selected"),
+                   selected.failure->finding());
+        return false;
+    }
+    mayRefuse(probe, games, QStringLiteral("CheckRomSet(0, 0)"), [&] { return controller.CheckRomSet(0, 0); });
+    const auto started = probe.call(QStringLiteral("StartEmulation(0, 99)"), [&] { controller.StartEmulation(0, 99); });
+    if (started.ok())
+        return true;
+    if (started.failure->stray || started.failure->description.trimmed().isEmpty())
+        games.fail(QStringLiteral("StartEmulation(0, 99) succeeds, or fails with a description"),
+                   QStringLiteral("%1 for %2").arg(started.failure->finding(), quoted(game)));
+    else
+        games.notes << QStringLiteral("%1 did not start: %2").arg(quoted(game), started.failure->description);
+    return false;
+}
+
+void driveGame(Probe &probe, CaseResult &games, const QString &game)
+{
+    Controller &controller = probe.controller();
+    serveEventsFor(runMs);
+    for (const qint32 number : cabinetSwitches)
+        roundTripSwitch(probe, games, game, number);
+    mustSucceed(probe, games, QStringLiteral("SetPaused(1)"), game, [&] { controller.SetPaused(1); });
+    mustSucceed(probe, games, QStringLiteral("SetPaused(0)"), game, [&] { controller.SetPaused(0); });
+    mayRefuse(probe, games, QStringLiteral("MechValue(0)"), [&] { return controller.MechValue(0); });
+}
+
+// Every event raised reached the main thread, in the order raised.
+void judgeEvents(const EventWatch &watch, CaseResult &events)
+{
+    const QList<WatchedEvent> raised = watch.raised();
+    serveEventsFor(50);
+    const QList<WatchedEvent> delivered = watch.delivered().mid(0, raised.size());
+    if (delivered != raised)
+        events.fail(QStringLiteral("every event raised reaches the main thread, in the order raised"),
+                    QStringLiteral("%1 raised, %2 of them reached the main thread as raised")
+                        .arg(raised.size()).arg(delivered.size()));
+    const auto count = [&](auto keep) { return std::count_if(raised.cbegin(), raised.cend(), keep); };
+    // Which thread raised them is the host's to know: they reach this program through the proxy.
+    events.notes << QStringLiteral("%1 OnSolenoid and %2 OnStateChange counted")
+                        .arg(count([](const WatchedEvent &e) { return e.solenoid; }))
+                        .arg(count([](const WatchedEvent &e) { return !e.solenoid; }));
+}
+
+}  // namespace
+
+void checkGames(Probe &probe, const EventWatch &watch, GroupSink &sink, int count, GameRuns &runs)
+{
+    runs.games = beginCase(sink, QStringLiteral("games"));
+    runs.stop.name = QStringLiteral("stop");
+    runs.events.name = QStringLiteral("events");
+    const auto listed = probe.call(QStringLiteral("GameList(\"\")"), [&] { return probe.controller().GameList(QString()); });
+    QStringList names = listed.ok() ? readGameList(listed.value).names : QStringList();
+    names.removeAll(QString());
+    names.removeDuplicates();
+    if (count >= 0)
+        names = names.mid(0, count);
+    int started = 0;
+    for (const QString &game : std::as_const(names)) {
+        sink.caseBegins(runs.games.name);
+        if (!startGame(probe, runs.games, game))
+            continue;
+        ++started;
+        driveGame(probe, runs.games, game);
+        sink.caseBegins(runs.stop.name);
+        if (stopAndWatch(probe, watch, runs.stop, game))
+            runs.ran << game;
+    }
+    runs.games.notes.prepend(QStringLiteral("%1 of %2 games started").arg(started).arg(names.size()));
+    if (names.isEmpty())
+        runs.games.skip(QStringLiteral("the controller lists no game"));
+    if (started == 0) {
+        runs.stop.skip(QStringLiteral("no game started"));
+        runs.events.skip(QStringLiteral("no game started"));
+        return;
+    }
+    sink.caseBegins(runs.events.name);
+    judgeEvents(watch, runs.events);
+}
+
+void checkDialogs(Probe &probe, CaseResult &result)
+{
+    Controller &controller = probe.controller();
+    const auto open = [&](const QString &call, auto body) {
+        const auto answer = probe.call(call, body, CallKind::Dialog);
+        if (answer.failure && answer.failure->stray)
+            result.fail(QStringLiteral("the dialog returns, or fails with ControllerError"),
+                        answer.failure->finding());
+        else if (answer.failure)
+            result.notes << answer.failure->finding();
+    };
+    open(QStringLiteral("ShowOptionsDialog(0)"), [&] { controller.ShowOptionsDialog(0); });
+    open(QStringLiteral("ShowPathsDialog(0)"), [&] { controller.ShowPathsDialog(0); });
+    open(QStringLiteral("ShowAboutDialog(1)"), [&] { controller.ShowAboutDialog(1); });
+}

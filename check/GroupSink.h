@@ -1,0 +1,32 @@
+// Where a part of the run reports what it does, as it happens: the run's collector.
+#pragma once
+
+#include "CaseResult.h"
+#include "IsolatedController.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+enum class CallKind {
+    Contract,   // a member of the contract, held to the time bound
+    Dialog,     // a dialog, which waits for a person: no bound
+};
+
+class GroupSink
+{
+public:
+    virtual ~GroupSink() = default;
+    // The calls that follow belong to this case: a crash or hang among them fails it.
+    virtual void caseBegins(const QString &name) = 0;
+    virtual void callEnds(const QString &call, CallKind kind, std::chrono::microseconds took) = 0;
+    virtual void caseDone(const CaseResult &result) = 0;
+    // The games that started and stopped as they should: a later part may run one of them.
+    virtual void gamesRan(const QStringList &games) = 0;
+    virtual void sessionEnded(const HostShutdown &end) = 0;
+    // No controller could be created at all.
+    virtual void loadFailed(const QString &description) = 0;
+    // The controller went away during the part (crashed, hung, was ended); the part is over.
+    virtual void controllerLost(const QString &description) = 0;
+};

@@ -1,0 +1,142 @@
+#include "Reports.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+namespace {
+
+qsizetype countOf(const RunReport &report, Verdict verdict)
+{
+    return std::count_if(report.cases.cbegin(), report.cases.cend(),
+                         [verdict](const CaseResult &result) { return result.verdict == verdict; });
+}
+
+QString failureText(const CaseResult &result)
+{
+    return QStringLiteral("expected: %1\ngot: %2").arg(result.expected, result.got.join(QStringLiteral("\n     ")));
+}
+
+QString seconds(double value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+}  // namespace
+
+QString tableText(const RunReport &report)
+{
+    QString text = QStringLiteral("kaleidon-check: %1\n\n").arg(report.subject);
+    if (report.loadFailure)
+        return text + QStringLiteral("The plugin could not be loaded: %1\n").arg(*report.loadFailure);
+    qsizetype width = 4;
+    for (const CaseResult &result : report.cases)
+        width = std::max(width, result.name.size());
+    text += QStringLiteral("%1  %2  %3\n").arg(QStringLiteral("case"), -width).arg(QStringLiteral("verdict"), -7)
+                .arg(QStringLiteral("what it checks"));
+    const QString indent(width + 11, QLatin1Char(' '));
+    for (const CaseResult &result : report.cases) {
+        text += QStringLiteral("%1  %2  %3\n").arg(result.name, -width).arg(verdictName(result.verdict), -7).arg(result.title);
+        if (result.verdict == Verdict::Skip)
+            text += indent + QStringLiteral("skipped: ") + result.reason + QLatin1Char('\n');
+        if (result.verdict == Verdict::Fail) {
+            text += indent + QStringLiteral("expected: ") + result.expected + QLatin1Char('\n');
+            for (const QString &finding : result.got)
+                text += indent + QStringLiteral("got: ") + finding + QLatin1Char('\n');
+        }
+        for (const QString &note : result.notes)
+            text += indent + note + QLatin1Char('\n');
+    }
+    text += QStringLiteral("\n%1 cases: %2 passed, %3 failed, %4 skipped (%5 s)\n")
+                .arg(report.cases.size()).arg(countOf(report, Verdict::Pass)).arg(countOf(report, Verdict::Fail))
+                .arg(countOf(report, Verdict::Skip)).arg(report.seconds, 0, 'f', 1);
+    return text;
+}
+
+QByteArray junitXml(const RunReport &report)
+{
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    const QString errors = report.loadFailure ? QStringLiteral("1") : QStringLiteral("0");
+    const QString tests = report.loadFailure ? QStringLiteral("1") : QString::number(report.cases.size());
+    // The totals go on both levels: some CI systems read the one, some the other.
+    const auto writeTotals = [&] {
+        writer.writeAttribute(QStringLiteral("name"), QStringLiteral("kaleidon-check"));
+        writer.writeAttribute(QStringLiteral("tests"), tests);
+        writer.writeAttribute(QStringLiteral("failures"), QString::number(countOf(report, Verdict::Fail)));
+        writer.writeAttribute(QStringLiteral("errors"), errors);
+        writer.writeAttribute(QStringLiteral("skipped"), QString::number(countOf(report, Verdict::Skip)));
+        writer.writeAttribute(QStringLiteral("time"), seconds(report.seconds));
+    };
+    writer.writeStartElement(QStringLiteral("testsuites"));
+    writeTotals();
+    writer.writeStartElement(QStringLiteral("testsuite"));
+    writeTotals();
+    writer.writeStartElement(QStringLiteral("properties"));
+    writer.writeStartElement(QStringLiteral("property"));
+    writer.writeAttribute(QStringLiteral("name"), QStringLiteral("subject"));
+    writer.writeAttribute(QStringLiteral("value"), report.subject);
+    writer.writeEndElement();
+    writer.writeEndElement();
+    if (report.loadFailure) {
+        writer.writeStartElement(QStringLiteral("testcase"));
+        writer.writeAttribute(QStringLiteral("classname"), QStringLiteral("kaleidon-check"));
+        writer.writeAttribute(QStringLiteral("name"), QStringLiteral("load"));
+        writer.writeStartElement(QStringLiteral("error"));
+        writer.writeAttribute(QStringLiteral("message"), *report.loadFailure);
+        writer.writeEndElement();
+        writer.writeEndElement();
+    }
+    for (const CaseResult &result : report.cases) {
+        writer.writeStartElement(QStringLiteral("testcase"));
+        writer.writeAttribute(QStringLiteral("classname"), QStringLiteral("kaleidon-check"));
+        writer.writeAttribute(QStringLiteral("name"), result.name);
+        writer.writeAttribute(QStringLiteral("time"), seconds(result.seconds));
+        if (result.verdict == Verdict::Fail) {
+            writer.writeStartElement(QStringLiteral("failure"));
+            writer.writeAttribute(QStringLiteral("message"), result.reason);
+            writer.writeCharacters(failureText(result));
+            writer.writeEndElement();
+        } else if (result.verdict == Verdict::Skip) {
+            writer.writeStartElement(QStringLiteral("skipped"));
+            writer.writeAttribute(QStringLiteral("message"), result.reason);
+            writer.writeEndElement();
+        }
+        if (!result.notes.isEmpty())
+            writer.writeTextElement(QStringLiteral("system-out"), result.title + QLatin1Char('\n') + result.notes.join(QLatin1Char('\n')));
+        writer.writeEndElement();
+    }
+    writer.writeEndDocument();
+    return xml;
+}
+
+QByteArray jsonText(const RunReport &report)
+{
+    QJsonArray cases;
+    for (const CaseResult &result : report.cases)
+        cases << toJson(result);
+    QJsonObject json{
+        {QStringLiteral("subject"), report.subject},
+        {QStringLiteral("cases"), cases},
+        {QStringLiteral("passed"), countOf(report, Verdict::Pass)},
+        {QStringLiteral("failed"), countOf(report, Verdict::Fail)},
+        {QStringLiteral("skipped"), countOf(report, Verdict::Skip)},
+        {QStringLiteral("seconds"), report.seconds},
+        {QStringLiteral("exitStatus"), exitStatus(report)},
+    };
+    if (report.loadFailure)
+        json.insert(QStringLiteral("loadFailure"), *report.loadFailure);
+    return QJsonDocument(json).toJson(QJsonDocument::Indented);
+}
+
+int exitStatus(const RunReport &report)
+{
+    if (report.loadFailure)
+        return 2;
+    return countOf(report, Verdict::Fail) > 0 ? 1 : 0;
+}

@@ -1,0 +1,67 @@
+// Gathers what every part of the run reported, and judges the cases that span the parts: the
+// time bound over every call, and how every part's controller ended.
+#pragma once
+
+#include "Groups.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+
+#include <optional>
+
+class RunCollector : public GroupSink
+{
+public:
+    RunCollector(std::chrono::milliseconds slowBound, bool dialogsAsked);
+
+    void beginGroup(const GroupPlan &plan);
+    void endGroup();
+
+    const QStringList &gamesRan() const { return gamesRan_; }
+    const std::optional<QString> &loadFailure() const { return loadFailure_; }
+    // Every case, in the reports' order.
+    QList<CaseResult> results() const;
+
+    void caseBegins(const QString &name) override;
+    void callEnds(const QString &call, CallKind kind, std::chrono::microseconds took) override;
+    void caseDone(const CaseResult &result) override;
+    void gamesRan(const QStringList &games) override;
+    void sessionEnded(const HostShutdown &end) override;
+    void loadFailed(const QString &description) override;
+    void controllerLost(const QString &description) override;
+
+private:
+    struct Ending
+    {
+        QString group;
+        HostShutdown end;
+    };
+    struct TimedCall
+    {
+        QString call;
+        std::chrono::microseconds took;
+    };
+
+    void failUnreported(const QString &description);
+    // Adds the time since the last charge to the current case.
+    void chargeCaseTime();
+    CaseResult timing() const;
+    CaseResult lifetime() const;
+
+    const std::chrono::milliseconds slowBound_;
+    const bool dialogsAsked_;
+    std::optional<GroupPlan> group_;
+    QString currentCase_;
+    QElapsedTimer caseClock_;
+    QHash<QString, double> caseSeconds_;
+    bool everCreated_ = false;   // some part had a controller: the plugin does load
+    std::optional<HostShutdown> groupEnd_;
+    QHash<QString, CaseResult> reported_;
+    QList<TimedCall> slowCalls_;
+    int timedCalls_ = 0;
+    std::optional<TimedCall> slowest_;
+    QList<Ending> endings_;
+    QStringList gamesRan_;
+    std::optional<QString> loadFailure_;
+};

@@ -1,0 +1,98 @@
+// kaleidon-check: runs the conformance checks on a controller plugin and reports them.
+//
+// This process runs no controller code. Each part of the run gets a controller of its own, in a
+// supervised host, so that a crash or a hang is a finding and the run goes on.
+#include "CheckCommandLine.h"
+#include "Reports.h"
+#include "RunCollector.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+// Headless unless a window system is there to be used: the checks need none. The hosts inherit it.
+void runOffscreenWithoutDisplay()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+void print(FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+std::optional<CheckOptions> parse(int &status)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral(KALEIDON_CHECK_VERSION));
+    const ParsedCommandLine parsed = parseCheckCommandLine(QCoreApplication::arguments());
+    if (!parsed.options) {
+        print(parsed.status == 0 ? stdout : stderr, parsed.message);
+        status = parsed.status;
+    }
+    return parsed.options;
+}
+
+QString subject(const CheckOptions &options)
+{
+    if (options.pluginFile.isEmpty())
+        return QStringLiteral("\"%1\", the plugin the bench finds for it").arg(options.programId);
+    return QStringLiteral("\"%1\" from %2").arg(options.programId, options.pluginFile);
+}
+
+bool writeFile(const QString &path, const QByteArray &contents)
+{
+    if (path.isEmpty())
+        return true;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size())
+        return true;
+    print(stderr, QStringLiteral("kaleidon-check: cannot write %1: %2\n").arg(path, file.errorString()));
+    return false;
+}
+
+int runCheck(CheckOptions options)
+{
+    if (!options.pluginFile.isEmpty())
+        options.pluginFile = QFileInfo(options.pluginFile).absoluteFilePath();
+    QElapsedTimer clock;
+    clock.start();
+    RunCollector collector(options.slowBound, options.dialogs);
+    IsolationOptions host;
+    host.programId = options.programId;
+    host.pluginFile = options.pluginFile;
+    for (const GroupPlan &plan : groupPlans()) {
+        if (plan.group == Group::Dialogs && !options.dialogs)
+            continue;
+        const QString gameToRun = plan.group == Group::Lifetime ? collector.gamesRan().value(0) : QString();
+        collector.beginGroup(plan);
+        runGroup(plan.group, host, {options.games, gameToRun}, collector);
+        collector.endGroup();
+        if (collector.loadFailure())
+            break;
+    }
+    RunReport report{subject(options), collector.results(), collector.loadFailure(), clock.elapsed() / 1000.0};
+    if (report.loadFailure)
+        report.cases.clear();
+    print(stdout, tableText(report));
+    const bool written = writeFile(options.junitFile, junitXml(report)) && writeFile(options.jsonFile, jsonText(report));
+    return written ? exitStatus(report) : 2;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    runOffscreenWithoutDisplay();
+    QCoreApplication app(argc, argv);
+    int status = 0;
+    const std::optional<CheckOptions> options = parse(status);
+    return options ? runCheck(*options) : status;
+}

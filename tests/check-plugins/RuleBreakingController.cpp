@@ -1,0 +1,157 @@
+// A controller that keeps the contract but for one fault, picked by the program identifier it is
+// created for ("Kaleidon.Fault.<name>", see rule-breaking.json); "Kaleidon.Fault.None" keeps it whole.
+// While a game runs, a thread of its own flashes a solenoid, as a real emulation thread would.
+// "Kaleidon.Fault.HostLikeCodes" breaks no rule: it refuses two reads with ControllerErrors whose
+// codes happen to be the supervised host's own for a crash and for a stray throw.
+#include <kaleidon/ControllerFactory.h>
+
+#include <QHash>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class RuleBreakingController : public kaleidon::Controller
+{
+public:
+    explicit RuleBreakingController(QString fault) : fault_(std::move(fault)) {}
+    ~RuleBreakingController() override { stopThread(); }
+
+    void StartEmulation(qint32, qint32) override
+    {
+        if (game_.isEmpty())
+            throw kaleidon::ControllerError(1, QStringLiteral("No game is selected."));
+        if (fault_ == u"CrashInStart")
+            *static_cast<volatile int *>(nullptr) = 1;
+        if (fault_ == u"HangInStart")
+            std::this_thread::sleep_for(60s);
+        stopThread();
+        stopping_ = false;
+        emit OnStateChange(1);
+        thread_ = std::thread([this] { flash(); });
+    }
+    void StopEmulation() override
+    {
+        if (fault_ == u"ExitInStop")
+            std::exit(3);  // as ported emulator code does when it gives up
+        if (fault_ == u"EventsAfterStop") {
+            stopping_ = true;  // and returns before the thread has raised its last event
+            return;
+        }
+        stopThread();
+    }
+    QVariant GameList(const QString &) override
+    {
+        if (fault_ == u"WrongGameList")
+            return QVariantList{QStringLiteral("Tin Lagoon"), QVariantList{QStringLiteral("Salt Kite")}};
+        return QStringList{QStringLiteral("Tin Lagoon"), QStringLiteral("Salt Kite")};
+    }
+    qint32 CheckRomSet(qint32, qint32) override
+    {
+        if (fault_ == u"SlowCall")
+            std::this_thread::sleep_for(400ms);
+        return -1;
+    }
+    void SetSelectedGame(const QString &name) override { game_ = name; }
+    qint32 GetSwitch(qint32 number) override { return switches_.value(number); }
+    void SetSwitch(qint32 number, qint32 state) override { switches_[number] = state; }
+    qint32 MechValue(qint32) override { return 0; }
+    void ShowOptionsDialog(qint32) override {}
+    void ShowPathsDialog(qint32) override {}
+    void ShowAboutDialog(qint32) override {}
+    QString RomPath() const override
+    {
+        if (fault_ == u"HostLikeCodes")
+            throw kaleidon::ControllerError(0x4B540002, QStringLiteral("No ROM folder is set."));
+        return QStringLiteral("/tmp/rule-breaking/roms");
+    }
+    QString NvramPath() const override { return QStringLiteral("/tmp/rule-breaking/nvram"); }
+    QString SamplePath() const override { return QStringLiteral("/tmp/rule-breaking/samples"); }
+    QString ConfigPath() const override { return QStringLiteral("/tmp/rule-breaking/config"); }
+    QString ImagePath() const override
+    {
+        if (fault_ == u"StrayException")
+            throw std::runtime_error("the image folder is not configured");
+        if (fault_ == u"HostLikeCodes")
+            throw kaleidon::ControllerError(0x4B540001, QStringLiteral("No image folder is set."));
+        return QStringLiteral("/tmp/rule-breaking/images");
+    }
+    qint32 ButtonNumbering() const override { return 1; }
+    qint32 KeyboardEnabled() const override { return get("KeyboardEnabled"); }
+    void SetKeyboardEnabled(qint32 value) override { set("KeyboardEnabled", value); }
+    qint32 TitleShown() const override { return get("TitleShown"); }
+    void SetTitleShown(qint32 value) override { set("TitleShown", value); }
+    qint32 DmdOnly() const override { return get("DmdOnly"); }
+    void SetDmdOnly(qint32 value) override { set("DmdOnly", value); }
+    qint32 DoubleSized() const override { return get("DoubleSized"); }
+    void SetDoubleSized(qint32 value) override { set("DoubleSized", value); }
+    qint32 BorderX() const override { return get("BorderX"); }
+    void SetBorderX(qint32 value) override { set("BorderX", value); }
+    qint32 BorderY() const override { return get("BorderY"); }
+    // A border kept in a byte: what does not fit comes back changed.
+    void SetBorderY(qint32 value) override { set("BorderY", fault_ == u"SettingNotReadBack" ? value & 0xff : value); }
+    qint32 WindowX() const override { return get("WindowX"); }
+    void SetWindowX(qint32 value) override { set("WindowX", value); }
+    qint32 WindowY() const override { return get("WindowY"); }
+    void SetWindowY(qint32 value) override { set("WindowY", value); }
+    void SetPaused(qint32) override {}
+    void SetFrameShown(qint32) override {}
+    void SetMechanicsHandling(qint32) override {}
+    void SetInfoLine(const QString &) override {}
+
+private:
+    qint32 get(const char *name) const { return settings_.value(QString::fromLatin1(name)); }
+    void set(const char *name, qint32 value) { settings_[QString::fromLatin1(name)] = value; }
+
+    void flash()
+    {
+        for (qint32 active = 1; !stopping_; active = 1 - active) {
+            emit OnSolenoid(3, active);
+            std::this_thread::sleep_for(10ms);
+        }
+        if (fault_ == u"EventsAfterStop") {
+            std::this_thread::sleep_for(30ms);
+            emit OnSolenoid(3, 0);
+        }
+    }
+    void stopThread()
+    {
+        stopping_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    const QString fault_;
+    QString game_;
+    QHash<QString, qint32> settings_;
+    QHash<qint32, qint32> switches_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+class RuleBreakingPlugin : public QObject, public kaleidon::ControllerFactory
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID KaleidonControllerFactory_iid FILE "rule-breaking.json")
+    Q_INTERFACES(kaleidon::ControllerFactory)
+
+public:
+    std::unique_ptr<kaleidon::Controller> createController(const QString &programId) override
+    {
+        const QString fault = programId.section(QLatin1Char('.'), 2);
+        if (fault == u"CrashInCreate")
+            std::abort();
+        return std::make_unique<RuleBreakingController>(fault);
+    }
+};
+
+#include "RuleBreakingController.moc"

@@ -1,0 +1,317 @@
+// kaleidon-check run as its users run it, on real plugins, with no window system: the faulty
+// plugin fails exactly the case of its fault, the simulator and the example pass, the JUnit
+// report parses with one testcase per case, and the exit statuses are 0, 1 and 2.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct CheckRun
+{
+    std::shared_ptr<QTemporaryDir> home;  // the run's XDG_CONFIG_HOME and XDG_DATA_HOME, and its reports
+    int exitStatus = -1;
+    QString table;                  // what it printed on its standard output
+    QHash<QString, QString> verdicts;  // case -> pass, fail or skipped, from the JSON report
+    QHash<QString, QString> findings;  // case -> its failure's findings, one a line
+    QHash<QString, QString> notes;     // case -> what it saw, one a line
+    QJsonObject json;
+    QStringList junitCases;         // "name:verdict" for each testcase of the JUnit report
+};
+
+// Runs the parsed JUnit file through Python's XML parser, which fails on anything malformed.
+QStringList junitCases(const QString &file)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
+                                 "for case in ET.parse(sys.argv[1]).getroot().iter('testcase'):\n"
+                                 "    verdict = 'fail' if case.find('failure') is not None else 'error' "
+                                 "if case.find('error') is not None else 'skipped' if case.find('skipped') is not None "
+                                 "else 'pass'\n"
+                                 "    print(case.get('name') + ':' + verdict)\n"),
+                  file});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return {QStringLiteral("unparsable: ") + QString::fromUtf8(python.readAllStandardError())};
+    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString joined(const QJsonValue &texts)
+{
+    QStringList lines;
+    for (const QJsonValue &text : texts.toArray())
+        lines << text.toString();
+    return lines.join(QLatin1Char('\n'));
+}
+
+CheckRun runCheck(const QStringList &arguments)
+{
+    CheckRun run;
+    run.home = std::make_shared<QTemporaryDir>();
+    const QTemporaryDir &dir = *run.home;
+    const QString json = dir.filePath(QStringLiteral("report.json"));
+    const QString junit = dir.filePath(QStringLiteral("report.xml"));
+    QProcess check;
+    // As in a CI job: no display, no platform chosen, no plugin folders of the caller's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_PLUGIN_PATH"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    check.setProcessEnvironment(environment);
+    check.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    check.start(QStringLiteral(KALEIDON_CHECK_EXECUTABLE),
+                QStringList{QStringLiteral("--json"), json, QStringLiteral("--junit"), junit} + arguments);
+    if (!check.waitForFinished(120000)) {
+        check.kill();
+        check.waitForFinished();
+        return run;
+    }
+    run.exitStatus = check.exitStatus() == QProcess::NormalExit ? check.exitCode() : -1;
+    run.table = QString::fromUtf8(check.readAllStandardOutput());
+    QFile file(json);
+    if (file.open(QIODevice::ReadOnly))
+        run.json = QJsonDocument::fromJson(file.readAll()).object();
+    for (const QJsonValue &value : run.json.value(QLatin1String("cases")).toArray()) {
+        const QJsonObject result = value.toObject();
+        const QString name = result.value(QLatin1String("name")).toString();
+        run.verdicts.insert(name, result.value(QLatin1String("verdict")).toString());
+        run.findings.insert(name, joined(result.value(QLatin1String("got"))));
+        run.notes.insert(name, joined(result.value(QLatin1String("notes"))));
+    }
+    run.junitCases = junitCases(junit);
+    return run;
+}
+
+QStringList failedCases(const CheckRun &run)
+{
+    QStringList failed;
+    for (auto it = run.verdicts.cbegin(); it != run.verdicts.cend(); ++it)
+        if (it.value() == u"fail")
+            failed << it.key();
+    failed.sort();
+    return failed;
+}
+
+// The JUnit report says what the JSON report says, case for case.
+void compareJunitWithJson(const CheckRun &run)
+{
+    QStringList fromJson;
+    for (const QJsonValue &value : run.json.value(QLatin1String("cases")).toArray()) {
+        const QJsonObject result = value.toObject();
+        fromJson << result.value(QLatin1String("name")).toString() + QLatin1Char(':')
+                        + result.value(QLatin1String("verdict")).toString();
+    }
+    QCOMPARE(run.junitCases, fromJson);
+}
+
+const QStringList everyCase = {
+    QStringLiteral("reads"), QStringLiteral("settings"), QStringLiteral("game-list"), QStringLiteral("games"),
+    QStringLiteral("stop"), QStringLiteral("events"), QStringLiteral("timing"), QStringLiteral("lifetime"),
+    QStringLiteral("dialogs"),
+};
+
+}  // namespace
+
+class TestCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void faultFailsItsCaseOnly_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("failingCase");
+        QTest::addColumn<QString>("finding");
+        QTest::newRow("none") << "None" << "" << "";
+        QTest::newRow("events after stop")
+            << "EventsAfterStop" << "stop"
+            << "1 event(s) arrived within 500 ms after the StopEmulation() of \"Tin Lagoon\" returned, the first "
+               "OnSolenoid(3, 0)";
+        QTest::newRow("setting not read back")
+            << "SettingNotReadBack" << "settings" << "SetBorderY(-32768), then BorderY() gave 0";
+        QTest::newRow("slow call") << "SlowCall" << "timing" << "CheckRomSet(0, 0) took 4";
+        QTest::newRow("stray exception")
+            << "StrayException" << "reads"
+            << "ImagePath threw std::runtime_error: the image folder is not configured, which is not a ControllerError.";
+        QTest::newRow("crash in StartEmulation")
+            << "CrashInStart" << "games" << "The controller stopped during StartEmulation: ";  // how depends on the sanitizers
+        QTest::newRow("hang in StartEmulation")
+            << "HangInStart" << "games" << "StartEmulation did not return within 5000 ms, so the controller was ended.";
+        QTest::newRow("exit in StopEmulation")
+            << "ExitInStop" << "stop" << "The controller stopped during StopEmulation: exited with status 3";
+        QTest::newRow("wrong GameList shape") << "WrongGameList" << "game-list" << "Item 2 of its list is QVariantList, not a text";
+    }
+
+    void faultFailsItsCaseOnly()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, failingCase);
+        QFETCH(QString, finding);
+        const CheckRun run = runCheck({QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.") + fault,
+                                       QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)});
+        QCOMPARE(QStringList(run.verdicts.keys()).size(), everyCase.size());
+        QCOMPARE(failedCases(run), failingCase.isEmpty() ? QStringList() : QStringList{failingCase});
+        QVERIFY2(run.findings.value(failingCase).contains(finding), qPrintable(run.findings.value(failingCase)));
+        QCOMPARE(run.exitStatus, failingCase.isEmpty() ? 0 : 1);
+        if (!failingCase.isEmpty())
+            QVERIFY2(run.table.contains(QStringLiteral("got: ") + finding.section(QLatin1Char('\n'), 0, 0)),
+                     qPrintable(run.table));
+        compareJunitWithJson(run);
+    }
+
+    // A controller may pick any code for its own failures, the host's among them: they stay its
+    // own ControllerErrors, neither a crash nor a stray throw.
+    void ownFailuresWithTheHostsCodesAreTheControllers()
+    {
+        const CheckRun run = runCheck({QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.HostLikeCodes"),
+                                       QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)});
+        QCOMPARE(failedCases(run), QStringList());
+        QCOMPARE(run.exitStatus, 0);
+        const QString reads = run.notes.value(QStringLiteral("reads"));
+        for (const char *refusal : {"RomPath() failed with code 1263796226: No ROM folder is set.",
+                                    "ImagePath() failed with code 1263796225: No image folder is set."})
+            QVERIFY2(reads.contains(QLatin1String(refusal)), qPrintable(reads));
+    }
+
+    // The built-in simulator, found as the bench finds it, and the example, named by its file.
+    void realControllersPass_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("simulator") << QStringList();
+        QTest::newRow("example") << QStringList{QStringLiteral(KALEIDON_EXAMPLE_PLUGIN)};
+    }
+
+    void realControllersPass()
+    {
+        QFETCH(QStringList, arguments);
+        const CheckRun run = runCheck(arguments);
+        QCOMPARE(run.exitStatus, 0);
+        for (const QString &name : everyCase)
+            QCOMPARE(name + QLatin1Char(':') + run.verdicts.value(name),
+                     name + (name == u"dialogs" ? QStringLiteral(":skipped") : QStringLiteral(":pass")));
+        QVERIFY2(run.table.contains(QStringLiteral("9 cases: 8 passed, 0 failed, 1 skipped")), qPrintable(run.table));
+        compareJunitWithJson(run);
+    }
+
+    // The settings check writes extremes into the controller's own settings, which the
+    // simulator keeps in a file: they must all be put back.
+    void simulatorSettingsArePutBack()
+    {
+        const CheckRun run = runCheck({});
+        QCOMPARE(run.verdicts.value(QStringLiteral("settings")), QStringLiteral("pass"));
+        QSettings kept(run.home->filePath(QStringLiteral("config/kaleidon-simulator/settings.ini")), QSettings::IniFormat);
+        QStringList values;
+        for (const char *key : {"display/borderX", "display/borderY", "display/windowX", "display/windowY",
+                                "display/titleShown", "display/dmdOnly", "display/doubleSized", "machine/keyboardEnabled"})
+            values << QString::fromLatin1(key) + QLatin1Char('=') + kept.value(QLatin1String(key)).toString();
+        QCOMPARE(values, QStringList({"display/borderX=6", "display/borderY=6", "display/windowX=420",
+                                      "display/windowY=60", "display/titleShown=true", "display/dmdOnly=false",
+                                      "display/doubleSized=false", "machine/keyboardEnabled=false"}));
+    }
+
+    // Each option changes the run as it says, on the fault-free plugin and the slow one.
+    void optionsShapeTheRun_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("caseName");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("a wider time bound") << "SlowCall" << QStringList{QStringLiteral("--slow-ms"), QStringLiteral("1000")}
+                                            << "timing" << "pass" << "bound 1000 ms";
+        QTest::newRow("the dialogs opened") << "None" << QStringList{QStringLiteral("--dialogs")} << "dialogs" << "pass" << "";
+        QTest::newRow("the first game only") << "None" << QStringList{QStringLiteral("--games"), QStringLiteral("1")}
+                                             << "games" << "pass" << "1 of 1 games started";
+    }
+
+    void optionsShapeTheRun()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, options);
+        QFETCH(QString, caseName);
+        QFETCH(QString, verdict);
+        QFETCH(QString, note);
+        const CheckRun run = runCheck(options + QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.") + fault,
+                                                            QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)});
+        QCOMPARE(run.verdicts.value(caseName), verdict);
+        QVERIFY2(run.notes.value(caseName).contains(note), qPrintable(run.notes.value(caseName)));
+        QCOMPARE(run.exitStatus, 0);
+    }
+
+    void unloadablePluginExitsWithTwo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("unresolved symbol")
+            << QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Broken"), QStringLiteral(KALEIDON_BROKEN_PLUGIN)}
+            << "undefined symbol: kaleidon_symbol_nobody_defines";
+        QTest::newRow("not a library")
+            << QStringList{QStringLiteral(KALEIDON_NOT_A_PLUGIN)}
+            << "libnot-a-plugin.so is not a controller plugin that serves \"Kaleidon.Controller\". ";
+        QTest::newRow("no such file")
+            << QStringList{QStringLiteral("/nonexistent/libnothing.so")}
+            << "The file /nonexistent/libnothing.so is not a controller plugin that serves \"Kaleidon.Controller\". ";
+        QTest::newRow("identifier not served")
+            << QStringList{QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)}
+            << "is not a controller plugin that serves \"Kaleidon.Controller\".";
+        QTest::newRow("crash while created")
+            << QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.CrashInCreate"),
+                           QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)}
+            << "The controller stopped during the controller's creation: signal 6 (Aborted)";
+        QTest::newRow("no plugin for the identifier")
+            << QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Nobody")}
+            << "No controller plugin serves \"Kaleidon.Nobody\"";
+    }
+
+    void unloadablePluginExitsWithTwo()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, says);
+        const CheckRun run = runCheck(arguments);
+        QCOMPARE(run.exitStatus, 2);
+        QVERIFY2(run.table.contains(says), qPrintable(run.table));
+        QVERIFY2(run.json.value(QLatin1String("loadFailure")).toString().contains(says), qPrintable(run.table));
+        QCOMPARE(run.junitCases, QStringList{QStringLiteral("load:error")});
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitStatus");
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0;
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0;
+        QTest::newRow("games below one") << QStringList{QStringLiteral("--games"), QStringLiteral("0")} << 2;
+        QTest::newRow("slow bound not a number") << QStringList{QStringLiteral("--slow-ms"), QStringLiteral("fast")} << 2;
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")} << 2;
+        QTest::newRow("two plugin files") << QStringList{QStringLiteral("a.so"), QStringLiteral("b.so")} << 2;
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitStatus);
+        QProcess check;
+        check.start(QStringLiteral(KALEIDON_CHECK_EXECUTABLE), arguments);
+        QVERIFY(check.waitForFinished(30000));
+        QCOMPARE(check.exitCode(), exitStatus);
+        const QString out = QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
+        if (arguments.first() == u"--help") {
+            for (const char *option : {"--program-id", "--games", "--slow-ms", "--dialogs", "--junit", "--json", "PLUGIN_FILE"})
+                QVERIFY2(out.contains(QLatin1String(option)), option);
+            QVERIFY(!out.contains(QLatin1String("run-group")));
+        }
+        if (arguments.first() == u"--version")
+            QCOMPARE(out.trimmed(), QStringLiteral("kaleidon-check " KALEIDON_VERSION));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCheck)
+#include "test_check.moc"
