@@ -66,33 +66,41 @@ std::thread floodFrom(FakeController &controller, qint64 events)
     });
 }
 
-// When the log had taken each of its slices: lines shown against time.
+// When the log had taken each of its insertions: lines shown against time. One insertion holds
+// a frame's lines, hundreds of thousands in a flood, so rates are taken between insertions.
 struct Progress
 {
-    std::vector<std::pair<qint64, Clock::time_point>> samples;
+    std::vector<std::pair<qint64, Clock::time_point>> samples;  // from (0, the start) on
 
-    Clock::time_point reached(qint64 lines) const
+    // The lines and seconds between the last insertion that had shown no more than from and
+    // the first that had shown to or more: the span [from, to] widened to whole insertions.
+    struct Span
     {
-        for (const auto &[shown, at] : samples) {
-            if (shown >= lines)
-                return at;
-        }
-        return samples.back().second;
-    }
-    // Lines per second over the 100,000 lines that end at lines.
-    double rateAt(qint64 lines, Clock::time_point start) const
+        qint64 first;
+        qint64 last;
+        double seconds;
+
+        double rate() const { return double(last - first) / seconds; }
+    };
+    Span around(qint64 from, qint64 to) const
     {
-        constexpr qint64 span = 100000;
-        const Clock::time_point from = lines > span ? reached(lines - span) : start;
-        return double(std::min(span, lines)) / std::chrono::duration<double>(reached(lines) - from).count();
+        std::size_t begin = 0;
+        while (begin + 1 < samples.size() && samples[begin + 1].first <= from)
+            ++begin;
+        std::size_t end = begin + 1;
+        while (end + 1 < samples.size() && samples[end].first < to)
+            ++end;
+        const auto &[first, firstAt] = samples[begin];
+        const auto &[last, lastAt] = samples[std::min(end, samples.size() - 1)];
+        return {first, last, std::chrono::duration<double>(lastAt - firstAt).count()};
     }
 };
 
 struct WindowRun
 {
     FloodResult result;
-    double rateEarly;  // lines per second over the first 100,000 lines
-    double rateLate;   // and over the last 100,000
+    Progress::Span early;  // the first tenth of the lines, in whole insertions
+    Progress::Span late;   // and the last tenth
     double modelBytesPerLine;
 };
 
@@ -117,6 +125,7 @@ WindowRun floodTheWindow(qint64 events)
     StallMeter stalls;
     stalls.start();
     const Clock::time_point start = Clock::now();
+    progress.samples.emplace_back(0, start);
     std::thread emulation = floodFrom(fixture.fake(), events);
     loop.exec();
     const double seconds = secondsSince(start);
@@ -125,7 +134,8 @@ WindowRun floodTheWindow(qint64 events)
 
     const FloodResult result{"bench", events, seconds, stalls.worstMilliseconds(),
                              double(residentBytes() - residentBefore) / double(events), {}};
-    return {result, progress.rateAt(std::min<qint64>(100000, events), start), progress.rateAt(events, start),
+    const qint64 tenth = std::max<qint64>(1, events / 10);
+    return {result, progress.around(0, tenth), progress.around(events - tenth, events),
             double(log->storageBytes()) / double(events)};
 }
 
@@ -133,8 +143,13 @@ FloodResult floodTheBench(qint64 events)
 {
     const WindowRun run = floodTheWindow(events);
     run.result.print();
-    std::printf("solenoid-flood scaling rate_at_100000=%.0f rate_at_%lld=%.0f slowdown=%.2f\n", run.rateEarly,
-                static_cast<long long>(events), run.rateLate, run.rateEarly / run.rateLate);
+    // Over a tenth of the log at either end, each in whole insertions: the line says which lines
+    // each rate spans. A small flood may fit in one insertion, and then both spans are the same.
+    std::printf("solenoid-flood scaling early_lines=%lld-%lld early_events_per_s=%.0f late_lines=%lld-%lld "
+                "late_events_per_s=%.0f slowdown=%.2f\n",
+                static_cast<long long>(run.early.first), static_cast<long long>(run.early.last), run.early.rate(),
+                static_cast<long long>(run.late.first), static_cast<long long>(run.late.last), run.late.rate(),
+                run.early.rate() / run.late.rate());
     std::printf("solenoid-flood memory variant=bench model_bytes_per_line=%.2f resident_growth_bytes_per_line=%.2f\n",
                 run.modelBytesPerLine, run.result.bytesPerLine);
     std::fflush(stdout);

@@ -1,7 +1,8 @@
 // Start-up: how long the bench's window takes, from construction to its first paint on screen
 // with the simulated controller loaded, against two windows shown the same way in the same run:
-// a bare Qt window of the same size, and the textbook window (plain Qt widgets, the same
-// controls with the same captions at the same places, no controller). Prints; asserts nothing.
+// a bare Qt window of the same size, and the textbook window (plain Qt widgets, no controller:
+// the controls the loaded window shows, with the same texts, entries, states and fonts at the
+// same places). Prints; asserts nothing.
 //
 //   startup [rounds]        (default 15 rounds; run under an X server)
 #include "ControllerFacility.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -67,8 +69,11 @@ struct ControlShape
     QString text;
     QRect geometry;
     bool enabled;
-    bool checked = false;  // a check box's state
-    int frameStyle = 0;    // a label's frame
+    std::optional<QFont> font{};  // a font of its own, where the window gave it one
+    bool checked = false;       // a check box's state
+    int frameStyle = 0;         // a label's frame
+    QStringList entries{};      // a drop-down list's entries
+    int currentEntry = -1;      // and the one it shows
 };
 
 struct WindowShape
@@ -82,7 +87,10 @@ struct WindowShape
 ControlShape shapeOf(const QWidget &control)
 {
     const auto shape = [&control](ControlShape::Kind kind, const QString &text) {
-        return ControlShape{kind, text, control.geometry(), control.isEnabled()};
+        ControlShape plain{kind, text, control.geometry(), control.isEnabled()};
+        if (control.testAttribute(Qt::WA_SetFont))
+            plain.font = control.font();
+        return plain;
     };
     if (const auto *button = qobject_cast<const QPushButton *>(&control))
         return shape(ControlShape::Button, button->text());
@@ -91,8 +99,13 @@ ControlShape shapeOf(const QWidget &control)
         checkBox.checked = box->isChecked();
         return checkBox;
     }
-    if (qobject_cast<const QComboBox *>(&control))
-        return shape(ControlShape::ComboBox, {});
+    if (const auto *list = qobject_cast<const QComboBox *>(&control)) {
+        ControlShape dropDown = shape(ControlShape::ComboBox, {});
+        for (int i = 0; i < list->count(); ++i)
+            dropDown.entries << list->itemText(i);
+        dropDown.currentEntry = list->currentIndex();
+        return dropDown;
+    }
     if (qobject_cast<const QListView *>(&control))
         return shape(ControlShape::List, {});
     if (const auto *field = qobject_cast<const QLineEdit *>(&control))
@@ -106,15 +119,20 @@ ControlShape shapeOf(const QWidget &control)
            control.metaObject()->className());
 }
 
-// The bench's window as laid out, read from the window itself so that the textbook window
-// stays its twin whatever the window's layout becomes.
+// The bench's window as it is first shown, loaded, read from the window itself so that the
+// textbook window stays its twin whatever the window's layout becomes. A control the window
+// keeps hidden is not drawn, so the textbook window has none in its place.
 WindowShape benchWindowShape()
 {
     ControllerFacility facility;
-    const BenchWindow window(facility);
+    BenchWindow window(facility);
+    if (!window.load())
+        qFatal("startup: the bench could not load its controller");
     WindowShape shape{window.windowTitle(), window.size(), window.font(), {}};
-    for (const QWidget *control : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        shape.controls.push_back(shapeOf(*control));
+    for (const QWidget *control : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!control->isHidden())
+            shape.controls.push_back(shapeOf(*control));
+    }
     return shape;
 }
 
@@ -128,8 +146,12 @@ QWidget *createControl(const ControlShape &shape, QWidget *parent)
         box->setChecked(shape.checked);
         return box;
     }
-    case ControlShape::ComboBox:
-        return new QComboBox(parent);
+    case ControlShape::ComboBox: {
+        auto *list = new QComboBox(parent);
+        list->addItems(shape.entries);
+        list->setCurrentIndex(shape.currentEntry);
+        return list;
+    }
     case ControlShape::List:
         return new QListWidget(parent);
     case ControlShape::LineEdit:
@@ -155,6 +177,8 @@ double showTextbookWindow(const WindowShape &shape)
         QWidget *widget = createControl(control, &window);
         widget->setGeometry(control.geometry);
         widget->setEnabled(control.enabled);
+        if (control.font)
+            widget->setFont(*control.font);
     }
     window.show();
     return waitUntilPainted(window, timer);

@@ -5,9 +5,12 @@
 #include "WindowFixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QStyleFactory>
 #include <QTest>
 
 namespace {
@@ -54,6 +57,8 @@ private slots:
     void onlyACaptionThatWouldNotFitIsShrunk_data();
     void onlyACaptionThatWouldNotFitIsShrunk();
     void theSelectorsEntryIsItsTooltip();
+    void theOpenListShowsTheLongestNameInFull_data();
+    void theOpenListShowsTheLongestNameInFull();
 };
 
 void CaptionFitTest::runsAtTheScaleItWasRegisteredFor()
@@ -164,6 +169,40 @@ void CaptionFitTest::theSelectorsEntryIsItsTooltip()
     QCOMPARE(selector->toolTip(), longName);
     QVERIFY(pickGame(bench.window(), QStringLiteral("Alpha")));
     QCOMPARE(selector->toolTip(), u"Alpha");
+}
+
+void CaptionFitTest::theOpenListShowsTheLongestNameInFull_data()
+{
+    // Fusion opens a list as wide as its entries by itself; the Windows style opens it as wide
+    // as the selector, and there only the window's own sizing shows a long name.
+    QTest::addColumn<QString>("style");
+    QTest::newRow("the desktop's style") << QString();
+    QTest::newRow("a style that opens the list at the selector's width") << u"Windows"_qs;
+}
+
+void CaptionFitTest::theOpenListShowsTheLongestNameInFull()
+{
+    QFETCH(QString, style);
+    const QString longName = QStringLiteral("A game whose name is much wider than the selector");
+    WindowFixture bench;
+    bench.fake().setGameList(QStringList{QStringLiteral("Alpha"), longName, QStringLiteral("Beta")});
+    QVERIFY(bench.open());
+    auto *selector = bench.control<QComboBox>("GameNames");
+    std::unique_ptr<QStyle> ownStyle(style.isEmpty() ? nullptr : QStyleFactory::create(style));
+    if (ownStyle)
+        selector->setStyle(ownStyle.get());
+    QTest::mouseClick(selector, Qt::LeftButton);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    const QAbstractItemView *list = selector->view();
+    QVERIFY(list->isVisible());
+    const QRect entry = list->visualRect(selector->model()->index(selector->findText(longName), 0))
+                            .intersected(list->viewport()->rect());
+    QVERIFY2(entry.width() >= list->fontMetrics().horizontalAdvance(longName),
+             qPrintable(QStringLiteral("%1 px of the entry show").arg(entry.width())));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(selector->currentText(), u"<Default>");
+    selector->setStyle(nullptr);
 }
 
 QTEST_MAIN(CaptionFitTest)

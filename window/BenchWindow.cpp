@@ -5,12 +5,12 @@
 #include <kaleidon/Controller.h>
 #include "ControllerFacility.h"
 #include "GameListShape.h"
+#include "GameSelector.h"
 #include "NumberField.h"
 #include "NumberText.h"
 #include "SolenoidListView.h"
 #include "SolenoidLogModel.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -98,7 +98,7 @@ BenchWindow::~BenchWindow() = default;
 
 void BenchWindow::createControls()
 {
-    GameNames = place(new QComboBox(this), "GameNames", {8, 8, 73, 21}, QStringLiteral("Game"));
+    GameNames = place(new GameSelector(this), "GameNames", {8, 8, 73, 21}, QStringLiteral("Game"));
     GameNames->setEditable(false);
     // Qt on Linux names a drop-down list by its current entry, and a screen reader names the list
     // after the label that labels it. The layout has no caption for the selector, so its label
@@ -269,10 +269,6 @@ void BenchWindow::addGameName(const QString &name)
             high = middle;
     }
     GameNames->insertItem(low, name);
-    // The selector is narrow; its open list is as wide as the longest name.
-    QAbstractItemView *list = GameNames->view();
-    const int width = list->fontMetrics().horizontalAdvance(name) + 2 * list->frameWidth() + 24;
-    list->setMinimumWidth(std::max(list->minimumWidth(), width));
 }
 
 void BenchWindow::GameNames_Click()
