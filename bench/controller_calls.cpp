@@ -5,6 +5,7 @@
 //
 //   controller-calls [calls]        (default 100000; run under an X server: the host is a GUI program)
 #include "ControllerFacility.h"
+#include "CountArgument.h"
 #include "ControllerSupervisor.h"
 
 #include <kaleidon/Controller.h>
@@ -53,7 +54,7 @@ void timeSupervised(const char *variant, bool isolated, int calls)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const int calls = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 100000;
+    const int calls = countArgument(argc, argv, 100000);
     {
         ControllerFacility facility;
         const std::unique_ptr<kaleidon::Controller> controller = facility.createFromFile(pluginFile, u"Kaleidon.Controller"_qs);

@@ -6,6 +6,7 @@
 //   simulator-idle [seconds]     default: 10
 #include "ControllerFacility.h"
 #include "BenchWindow.h"
+#include "CountArgument.h"
 #include "ProcessCpu.h"
 
 #include <QApplication>
@@ -123,16 +124,6 @@ QString startAGame(BenchWindow &window)
     return games->currentText();
 }
 
-double secondsArgument(int argc, char **argv)
-{
-    if (argc <= 1)
-        return 10.0;
-    const double seconds = QByteArray(argv[1]).toDouble();
-    if (!(seconds > 0.0))
-        qFatal("the seconds must be a number above zero");
-    return seconds;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -143,7 +134,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
     QApplication app(argc, argv);
-    const double seconds = secondsArgument(argc, argv);
+    const double seconds = countArgument(argc, argv, 10.0);
 
     ControllerFacility facility;
     BenchWindow window(facility);

@@ -6,6 +6,7 @@
 // measured the same way for every variant: the growth of resident memory per line.
 //
 //   solenoid-flood [events]     default: 10000000
+#include "CountArgument.h"
 #include "FakeController.h"
 #include "GrowthFit.h"
 #include "IsolatedFlood.h"
@@ -366,22 +367,12 @@ void compare(const FloodResult &bench, const FloodResult &textbook)
     std::fflush(stdout);
 }
 
-qint64 eventsArgument(int argc, char **argv)
-{
-    if (argc <= 1)
-        return 10000000;
-    const qint64 events = QByteArray(argv[1]).toLongLong();
-    if (events <= 0)
-        qFatal("the number of events must be a whole number above zero");
-    return events;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const qint64 events = eventsArgument(argc, argv);
+    const qint64 events = countArgument<qint64>(argc, argv, 10000000);
 
     const FloodResult bench = floodTheBench(events);
     const FloodResult isolated = floodThroughTheHost(events);

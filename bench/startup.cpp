@@ -6,6 +6,7 @@
 //
 //   startup [rounds]        (default 15 rounds; run under an X server)
 #include "ControllerFacility.h"
+#include "CountArgument.h"
 #include "BenchWindow.h"
 
 #include <QApplication>
@@ -231,7 +232,7 @@ struct Variant
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const int rounds = countArgument(argc, argv, 15);
     const WindowShape shape = benchWindowShape();
     std::array<Variant, 3> variants{{
         {"bare", showBareWindow, {}},

@@ -5,6 +5,7 @@
 //
 //   steady-stream [seconds]     default: 10 seconds at each rate, 20000 and 1000000 events/s
 #include "FakeController.h"
+#include "CountArgument.h"
 #include "ProcessCpu.h"
 #include "WindowFixture.h"
 
@@ -213,22 +214,12 @@ StreamResult streamIntoTheWindow(double rate, double seconds)
             100.0 * cpu.emulationThread / wall};
 }
 
-double secondsArgument(int argc, char **argv)
-{
-    if (argc <= 1)
-        return 10.0;
-    const double seconds = QByteArray(argv[1]).toDouble();
-    if (!(seconds > 0.0))
-        qFatal("the seconds must be a number above zero");
-    return seconds;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const double seconds = secondsArgument(argc, argv);
+    const double seconds = countArgument(argc, argv, 10.0);
     for (const double rate : {20000.0, 1000000.0})
         streamIntoTheWindow(rate, seconds).print();
     return 0;
