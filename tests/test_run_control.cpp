@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -39,6 +40,8 @@ private slots:
     void startWithAMechanicsValueThatIsNoWholeNumberStartsNothing();
     void stopWhilePausedSendsNoPausedValue();
     void enterResumesAPausedGame();
+    void inputQueuedDuringACallNeverRunsAfterIt_data();
+    void inputQueuedDuringACallNeverRunsAfterIt();
 };
 
 void RunControlTest::buttonStatesFollowTheRun_data()
@@ -233,6 +236,67 @@ void RunControlTest::enterResumesAPausedGame()
     fixture.fake().clearCalls();
     QTest::keyClick(log, Qt::Key_Return);
     QCOMPARE(fixture.fake().calls(), QStringList{});
+}
+
+void RunControlTest::inputQueuedDuringACallNeverRunsAfterIt_data()
+{
+    // While a call holds the window's thread, the user's input waits in the queue: here it is
+    // posted from inside the call. A press made then must be dropped; a release still opens
+    // the switch that a press before the call closed.
+    QTest::addColumn<QString>("duringCall");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("mustNotFollow");
+    QTest::addColumn<QString>("mustFollow");
+
+    QTest::newRow("a click on Options during Start")
+        << "StartEmulation(0, 99)" << "Options" << QStringList{"press", "release"} << "ShowOptionsDialog(0)" << "";
+    QTest::newRow("a click on Stop during Start")
+        << "StartEmulation(0, 99)" << "StopButton" << QStringList{"press", "release"} << "StopEmulation()" << "";
+    QTest::newRow("Down released while its press is sent")
+        << "SetSwitch(6, 1)" << "DownButton" << QStringList{"release"} << "" << "SetSwitch(6, 0)";
+}
+
+void RunControlTest::inputQueuedDuringACallNeverRunsAfterIt()
+{
+    QFETCH(QString, duringCall);
+    QFETCH(QString, button);
+    QFETCH(QStringList, events);
+    QFETCH(QString, mustNotFollow);
+    QFETCH(QString, mustFollow);
+
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    QVERIFY(pickGame(fixture.window(), QStringLiteral("Alpha")));
+    if (duringCall.startsWith(u"SetSwitch"))
+        QVERIFY(startGame(fixture.window()));
+    auto *target = fixture.control<QPushButton>(button.toLatin1().constData());
+    fixture.fake().setCallObserver([&](const QString &call) {
+        if (call != duringCall)
+            return;
+        const QPointF centre = QRectF(target->rect()).center();
+        for (const QString &kind : events) {
+            const auto type = kind == u"press" ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease;
+            QCoreApplication::postEvent(target, new QMouseEvent(type, centre, target->mapToGlobal(centre),
+                                                                Qt::LeftButton, type == QEvent::MouseButtonPress
+                                                                    ? Qt::MouseButtons(Qt::LeftButton) : Qt::NoButton,
+                                                                Qt::NoModifier));
+        }
+    });
+    fixture.fake().clearCalls();
+    const char *pressed = duringCall.startsWith(u"SetSwitch") ? "DownButton" : "StartButton";
+    QTest::mousePress(fixture.control<QPushButton>(pressed), Qt::LeftButton);
+    if (!duringCall.startsWith(u"SetSwitch"))
+        QTest::mouseRelease(fixture.control<QPushButton>(pressed), Qt::LeftButton);
+    fixture.fake().setCallObserver({});
+    QTest::qWait(50);
+
+    const QStringList calls = fixture.fake().calls();
+    QVERIFY2(calls.contains(duringCall), qPrintable(calls.join(u", ")));
+    if (!mustNotFollow.isEmpty())
+        QVERIFY2(!calls.contains(mustNotFollow), qPrintable(calls.join(u", ")));
+    if (!mustFollow.isEmpty())
+        QVERIFY2(calls.contains(mustFollow), qPrintable(calls.join(u", ")));
 }
 
 QTEST_MAIN(RunControlTest)

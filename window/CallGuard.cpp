@@ -33,7 +33,9 @@ CallGuard::Scope::Scope(CallGuard &guard) : guard_(guard)
 {
     if (guard_.depth_++ > 0)
         return;
-    qApp->installEventFilter(&guard_);
+    // A release handled while the last call's input is dropped finds the filter in place.
+    if (!guard_.dropping_)
+        qApp->installEventFilter(&guard_);
     guard_.stopShown_ = false;
 }
 
@@ -41,7 +43,8 @@ CallGuard::Scope::~Scope()
 {
     if (--guard_.depth_ > 0)
         return;
-    qApp->removeEventFilter(&guard_);
+    if (!guard_.dropping_)
+        guard_.dropInputQueuedDuringTheCall();
     if (guard_.closeRequested_) {
         QMetaObject::invokeMethod(&guard_.window_, &QWidget::close, Qt::QueuedConnection);
         return;
@@ -145,6 +148,18 @@ QString CallGuard::lastCalls() const
     for (const TraceEntry &entry : supervisor_.trace().last(callsShownAfterCrash))
         lines << QStringLiteral("  ") + entry.readable();
     return lines.isEmpty() ? QStringLiteral("  (none)") : lines.join(QLatin1Char('\n'));
+}
+
+void CallGuard::dropInputQueuedDuringTheCall()
+{
+    // A call that held the window's thread (in-process, or the first moments of an isolated call)
+    // leaves the input made meanwhile queued: it is taken from the window system now, while the
+    // filter still drops it, so that no click made during the call runs after it. Releases pass,
+    // so that a button pressed before the call still opens its switch.
+    dropping_ = true;
+    QGuiApplication::sync();
+    dropping_ = false;
+    qApp->removeEventFilter(this);
 }
 
 bool CallGuard::deferClose(QCloseEvent *event)

@@ -73,6 +73,8 @@ private:
     };
 
     bool admit();
+    // Takes the input queued while the call ran and drops it, then lifts the filter.
+    void dropInputQueuedDuringTheCall();
     // The controller's process ended between calls: told now, or after the handler that runs.
     void noticeStop(qint32 code, const QString &description);
     void present(const kaleidon::ControllerError &error, bool mayRestart);
@@ -85,6 +87,7 @@ private:
     HangNotice *hangNotice_;
     int depth_ = 0;
     bool closeRequested_ = false;
+    bool dropping_ = false;                // the input queued during the last call is being dropped
     bool stopShown_ = false;               // this handler has told of the controller's end already
     std::optional<std::pair<qint32, QString>> untoldStop_;  // an end to tell of after the handler
     bool restartWanted_ = false;           // the user asked for a restart during the handler
