@@ -7,6 +7,9 @@
 TracingController::TracingController(std::unique_ptr<kaleidon::Controller> inner, CallTrace &trace)
     : trace_(trace), inner_(std::move(inner))
 {
+    wakeHold_.setSingleShot(true);
+    wakeHold_.setInterval(16);
+    connect(&wakeHold_, &QTimer::timeout, this, &TracingController::closeBatchUnlessInCall);
     connect(inner_.get(), &kaleidon::Controller::OnSolenoid, this, [this](qint32 number, qint32 active) {
         note({true, number, active});
         emit OnSolenoid(number, active);
@@ -79,11 +82,20 @@ void TracingController::note(RawEvent event)
 void TracingController::closeBatchUnlessInCall()
 {
     // A call that runs an event loop brings this wake inside it: the call closes the batch itself.
-    if (!inCall_)
-        closeBatch();
+    if (!inCall_ && closeBatch())
+        holdWakes();
 }
 
-void TracingController::closeBatch()
+void TracingController::holdWakes()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        wakeScheduled_ = true;
+    }
+    wakeHold_.start();
+}
+
+bool TracingController::closeBatch()
 {
     Batch batch;
     {
@@ -92,7 +104,7 @@ void TracingController::closeBatch()
         wakeScheduled_ = false;
     }
     if (batch.count == 0)
-        return;
+        return false;
     TraceEntry entry;
     entry.at = batch.at;
     entry.thread = batch.thread;
@@ -100,6 +112,7 @@ void TracingController::closeBatch()
     entry.firstEvent = traced(batch.first);
     entry.lastEvent = traced(batch.last);
     trace_.add(std::move(entry));
+    return true;
 }
 
 TracedEvent TracingController::traced(const RawEvent &event)

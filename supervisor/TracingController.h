@@ -6,6 +6,8 @@
 #include "CallTrace.h"
 #include "ForwardingController.h"
 
+#include <QTimer>
+
 #include <memory>
 #include <mutex>
 
@@ -43,10 +45,13 @@ private:
     void finish(TraceEntry entry);
     // Any thread.
     void note(RawEvent event);
-    // Writes the events noted so far as one entry; runs on the controller's owning thread.
-    void closeBatch();
+    // Writes the events noted so far as one entry, if any; runs on the controller's owning thread.
+    bool closeBatch();
     // The wake after a batch of events: events raised during a call are written after the call.
     void closeBatchUnlessInCall();
+    // While events keep coming, the next batch is taken a frame later rather than at once, so a
+    // steady stream wakes the owning thread a few dozen times a second, not at every turn.
+    void holdWakes();
     static TracedEvent traced(const RawEvent &event);
 
     CallTrace &trace_;
@@ -55,4 +60,5 @@ private:
     std::mutex mutex_;
     Batch batch_;                 // guarded by mutex_
     bool wakeScheduled_ = false;  // guarded by mutex_
+    QTimer wakeHold_;             // the owning thread only
 };
