@@ -248,13 +248,21 @@ void RunControlTest::inputQueuedDuringACallNeverRunsAfterIt_data()
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<QString>("mustNotFollow");
     QTest::addColumn<QString>("mustFollow");
+    // The call runs an event loop of its own (a controller's dialog, or one pumping events while
+    // it loads), so the input reaches the window during the call instead of after it.
+    QTest::addColumn<bool>("runsEventLoop");
 
-    QTest::newRow("a click on Options during Start")
-        << "StartEmulation(0, 99)" << "Options" << QStringList{"press", "release"} << "ShowOptionsDialog(0)" << "";
-    QTest::newRow("a click on Stop during Start")
-        << "StartEmulation(0, 99)" << "StopButton" << QStringList{"press", "release"} << "StopEmulation()" << "";
-    QTest::newRow("Down released while its press is sent")
-        << "SetSwitch(6, 1)" << "DownButton" << QStringList{"release"} << "" << "SetSwitch(6, 0)";
+    for (const bool loop : {false, true}) {
+        const char *how = loop ? ", which runs an event loop" : "";
+        QTest::addRow("a click on Options during Start%s", how)
+            << "StartEmulation(0, 99)" << "Options" << QStringList{"press", "release"} << "ShowOptionsDialog(0)" << ""
+            << loop;
+        QTest::addRow("a click on Stop during Start%s", how)
+            << "StartEmulation(0, 99)" << "StopButton" << QStringList{"press", "release"} << "StopEmulation()" << ""
+            << loop;
+        QTest::addRow("Down released while its press is sent%s", how)
+            << "SetSwitch(6, 1)" << "DownButton" << QStringList{"release"} << "" << "SetSwitch(6, 0)" << loop;
+    }
 }
 
 void RunControlTest::inputQueuedDuringACallNeverRunsAfterIt()
@@ -264,6 +272,7 @@ void RunControlTest::inputQueuedDuringACallNeverRunsAfterIt()
     QFETCH(QStringList, events);
     QFETCH(QString, mustNotFollow);
     QFETCH(QString, mustFollow);
+    QFETCH(bool, runsEventLoop);
 
     WindowFixture fixture;
     QVERIFY(fixture.open());
@@ -282,6 +291,8 @@ void RunControlTest::inputQueuedDuringACallNeverRunsAfterIt()
                                                                     ? Qt::MouseButtons(Qt::LeftButton) : Qt::NoButton,
                                                                 Qt::NoModifier));
         }
+        if (runsEventLoop)
+            QTest::qWait(30);
     });
     fixture.fake().clearCalls();
     const char *pressed = duringCall.startsWith(u"SetSwitch") ? "DownButton" : "StartButton";

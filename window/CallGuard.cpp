@@ -160,6 +160,11 @@ void CallGuard::dropInputQueuedDuringTheCall()
     QGuiApplication::sync();
     dropping_ = false;
     qApp->removeEventFilter(this);
+    // A release held back during the call ends a press made before it: its handler runs now.
+    for (auto &[widget, release] : std::exchange(heldReleases_, {})) {
+        if (widget)
+            QCoreApplication::postEvent(widget, release.release());
+    }
 }
 
 bool CallGuard::deferClose(QCloseEvent *event)
@@ -186,6 +191,14 @@ bool CallGuard::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Shortcut:
         // Dropped, not queued: a click made during a call never runs after it.
         return belongsToWindow(watched);
+    case QEvent::MouseButtonRelease:
+        // It ends a press made before the call (a cabinet button's closed switch is opened by
+        // it), so it is held for after the call rather than refused under it.
+        if (depth_ == 0 || !belongsToWindow(watched))
+            return false;
+        heldReleases_.emplace_back(qobject_cast<QWidget *>(watched),
+                                   std::unique_ptr<QEvent>(event->clone()));
+        return true;
     default:
         return false;
     }

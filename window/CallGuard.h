@@ -11,8 +11,12 @@
 #include <QObject>
 #include <QString>
 
+#include <QPointer>
+
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class ControllerSupervisor;
 class HangNotice;
@@ -88,6 +92,7 @@ private:
     int depth_ = 0;
     bool closeRequested_ = false;
     bool dropping_ = false;                // the input queued during the last call is being dropped
+    std::vector<std::pair<QPointer<QWidget>, std::unique_ptr<QEvent>>> heldReleases_;  // for after the call
     bool stopShown_ = false;               // this handler has told of the controller's end already
     std::optional<std::pair<qint32, QString>> untoldStop_;  // an end to tell of after the handler
     bool restartWanted_ = false;           // the user asked for a restart during the handler
