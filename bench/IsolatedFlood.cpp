@@ -3,6 +3,7 @@
 #include "BenchWindow.h"
 #include "ControllerFacility.h"
 #include "SolenoidLogModel.h"
+#include "ResidentMemory.h"
 #include "StallMeter.h"
 
 #include <QComboBox>
@@ -63,6 +64,8 @@ IsolatedFlood floodTheIsolatedWindow(qint64 events)
         if (log->rowCount() >= wanted)
             loop.quit();
     });
+    // Measured as every variant is: the growth of resident memory per line.
+    const std::size_t residentBefore = residentBaseline();
     StallMeter stalls;
     stalls.start();
     const Clock::time_point start = Clock::now();
@@ -76,7 +79,7 @@ IsolatedFlood floodTheIsolatedWindow(qint64 events)
     result.events = events;
     result.seconds = std::chrono::duration<double>(end - start).count();
     result.worstStallMs = stalls.worstMilliseconds();
-    result.bytesPerLine = double(log->storageBytes()) / double(log->rowCount());
+    result.bytesPerLine = double(residentBytes() - residentBefore) / double(events);
     result.lost = wanted - log->rowCount();
     result.outOfOrder = linesOutOfOrder(*log, events);
     qunsetenv("KALEIDON_FAULT");
