@@ -1,6 +1,7 @@
 // The bench on the real simulator plugin, found by the facility in the build tree as a user's
 // run finds it: pick a game, start it, press Down, and read the coil in the log.
 #include "ControllerFacility.h"
+#include "SimulatorDisplay.h"
 #include "BenchWindow.h"
 #include "MessageBoxCatcher.h"
 
@@ -27,7 +28,6 @@ private:
     bool open();
     void pickGame(const QString &name);
     QStringList logLines() const;
-    static QWidget *simulatorDisplay();
     template <typename Widget>
     Widget *control(const char *name) const { return window_->findChild<Widget *>(QLatin1String(name)); }
 
@@ -67,15 +67,6 @@ QStringList BenchOnSimulatorTest::logLines() const
     for (int row = 0; model && row < model->rowCount(); ++row)
         lines << model->index(row, 0).data().toString();
     return lines;
-}
-
-QWidget *BenchOnSimulatorTest::simulatorDisplay()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("SimulatorDisplay"))
-            return widget;
-    }
-    return nullptr;
 }
 
 void BenchOnSimulatorTest::startingAGameShowsTheDisplayAndFillsTheLog()

@@ -4,6 +4,8 @@
 // (tests/run_under_weston.sh), where a display shown anew is placed and activated by the
 // compositor, and where the display cannot place itself.
 #include "BenchWindow.h"
+#include "EventCounter.h"
+#include "SimulatorDisplay.h"
 #include "ControllerFacility.h"
 #include "MessageBoxCatcher.h"
 
@@ -17,22 +19,6 @@
 #include <memory>
 
 namespace {
-
-// Counts the times a widget is shown.
-class ShowCounter : public QObject
-{
-public:
-    explicit ShowCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int shows = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show)
-            ++shows;
-        return false;
-    }
-};
 
 bool onWayland()
 {
@@ -57,7 +43,6 @@ private:
     // A key as the window system delivers it: to the window that has the keyboard focus.
     void typeKey(char key) const;
     bool benchHasTheFocus(QWidget *field) const;
-    static QWidget *simulatorDisplay();
     template <typename Widget>
     Widget *control(const char *name) const { return window_->findChild<Widget *>(QLatin1String(name)); }
 
@@ -109,15 +94,6 @@ bool DisplayKeepsFocusTest::benchHasTheFocus(QWidget *field) const
     return (focused == nullptr || focused == window_->windowHandle()) && window_->focusWidget() == field;
 }
 
-QWidget *DisplayKeepsFocusTest::simulatorDisplay()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("SimulatorDisplay"))
-            return widget;
-    }
-    return nullptr;
-}
-
 void DisplayKeepsFocusTest::typingABorderWritesEachKeystrokeAndKeepsTheFocus()
 {
     QVERIFY(startGame());
@@ -127,7 +103,7 @@ void DisplayKeepsFocusTest::typingABorderWritesEachKeystrokeAndKeepsTheFocus()
     // Starting the game left the keyboard with the bench.
     QVERIFY(benchHasTheFocus(border));
     border->clear();  // an empty field writes nothing
-    const ShowCounter counter(display);
+    EventCounter counter(display, QEvent::Show);
     const WId nativeWindow = display->winId();
 
     // The display holds 128 dots 3 pixels apart between two borders: its width tells each write.
@@ -139,7 +115,7 @@ void DisplayKeepsFocusTest::typingABorderWritesEachKeystrokeAndKeepsTheFocus()
     }
     QCOMPARE(border->text(), QStringLiteral("120"));
     // The same window all along, never shown anew: no flicker, no new place, no focus taken.
-    QCOMPARE(counter.shows, 0);
+    QCOMPARE(counter.count, 0);
     QCOMPARE(display->winId(), nativeWindow);
     QVERIFY(display->isVisible());
 }

@@ -2,6 +2,7 @@
 // plugin, in the controller host and in-process. The bench stays up, the message names the call,
 // the log keeps its lines, the controller can be restarted, and no host is left behind.
 #include "ControllerFacility.h"
+#include "EventCounter.h"
 #include "BenchWindow.h"
 #include "GameRun.h"
 #include "HostProcesses.h"
@@ -302,19 +303,7 @@ void FaultyControllerTest::aHangIsShownAndEndsWhenTheUserSays()
     QVERIFY(bench.open());
     BoxAnswerer boxes;
     QVERIFY(pickGame(bench.window(), u"Alpha"_qs));
-    int paints = 0;
-    struct PaintCounter : QObject
-    {
-        int &paints;
-        explicit PaintCounter(int &counter) : paints(counter) {}
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                ++paints;
-            return false;
-        }
-    } counter(paints);
-    bench.window().installEventFilter(&counter);
+    EventCounter paints(&bench.window(), QEvent::Paint);
 
     QString notice;
     int paintsWhileWaiting = 0;
@@ -325,7 +314,7 @@ void FaultyControllerTest::aHangIsShownAndEndsWhenTheUserSays()
             return false;
         }
         notice = hang->findChild<QLabel *>()->text();
-        paintsWhileWaiting = paints;
+        paintsWhileWaiting = paints.count;
         // A click made during the call is dropped, not run after it.
         QTest::mouseClick(bench.control("Options"), Qt::LeftButton);
         QTest::mouseClick(hang->findChild<QPushButton *>(u"EndControllerButton"_qs), Qt::LeftButton);

@@ -1,6 +1,7 @@
 // The solenoid log: one line per event, in order, the newest in view and none selected, and a
 // list box that stays a list box (keys, mouse, screen reader) however long it grows.
 #include "GameRun.h"
+#include "EventCounter.h"
 #include "SolenoidListView.h"
 #include "SolenoidLogModel.h"
 #include "WindowFixture.h"
@@ -30,22 +31,6 @@ bool inView(const QListView *list, int row)
 {
     return list->viewport()->rect().contains(list->visualRect(list->model()->index(row, 0)));
 }
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // A list of every row an int can count, each row's text made from its number: the log at its
 // bound, without the memory it would take.
@@ -210,7 +195,7 @@ void SolenoidLogTest::linesOfManyTurnsBeforeAFrameMakeOnePaint()
     QListView *log = list();
     QSignalSpy insertions(log->model(), &QAbstractItemModel::rowsInserted);
     QTest::qWait(50);  // the window's first paints are done
-    PaintCounter counter(log->viewport());
+    EventCounter counter(log->viewport(), QEvent::Paint);
 
     // Fifty slices, each handled in a turn of its own, all before the next frame: handling
     // posted events alone lets no timer run, so no frame passes however slow the machine.
@@ -224,7 +209,7 @@ void SolenoidLogTest::linesOfManyTurnsBeforeAFrameMakeOnePaint()
     QTRY_COMPARE(lines(), batches * perBatch);
     QTest::qWait(50);  // frames come and go with nothing new
     QCOMPARE(insertions.size(), 1);
-    QCOMPARE(counter.paints, 1);
+    QCOMPARE(counter.count, 1);
     QVERIFY(inView(log, lines() - 1));
     QVERIFY(!log->selectionModel()->hasSelection());
 }
