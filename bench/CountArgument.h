@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one optional number a benchmark takes on its command line: how many events, seconds or
 // rounds to run. A benchmark fed a nonsense number would print a line that looks like a result.
 #pragma once

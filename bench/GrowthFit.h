@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a design's time grows with the lines it has taken: seconds = c + a*n + b*n*n, fitted by
 // least squares to points of one run. A list that lays out its rows again per line grows like
 // that, and a linear one fits with b near zero.

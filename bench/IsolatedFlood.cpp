@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "IsolatedFlood.h"
 
 #include "BenchWindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The solenoid flood through the controller host: the real window, isolated, on a controller
 // plugin whose thread raises the events in the host.
 #pragma once

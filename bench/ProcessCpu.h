@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Processor time used: the whole process's (every thread's user and system time together), or
 // one thread's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's resident memory, for measuring what a piece of work keeps.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the event loop of the calling thread went without turning: the worst gap between
 // the ticks of a 10 ms timer while the meter runs.
 #pragma once

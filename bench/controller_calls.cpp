@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // controller-calls: the round trip of one simple call, GetSwitch, made many times on the same
 // controller plugin three ways in the same run: called directly (no bench in between), through
 // the bench's supervisor in-process (its trace included), and isolated through the controller

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // simulator-idle: the real window on the simulator plugin, found in the build tree as a user's
 // run finds it, with a game running and nothing else happening; prints what that costs: the
 // process's processor time over wall time, and how often the process's windows paint (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // solenoid-flood: a controller thread raises solenoid events as fast as it can, into the real
 // window (in-process, and isolated: through the controller host) and into two textbook designs of a log on a QListWidget with uniform item sizes: one
 // queued signal per event, and events batched per turn of the event loop. Every variant runs at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: how long the bench's window takes, from construction to its first paint on screen
 // with the simulated controller loaded, against two windows shown the same way in the same run:
 // a bare Qt window of the same size, and the textbook window (plain Qt widgets, no controller:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // steady-stream: a controller thread raises solenoid events at a fixed rate into the real window
 // (the bench's window on a recording controller), and the run prints what a steady stream
 // costs: the process's processor time over wall time, how often the log's viewport paints, how

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One named check and its verdict, as every report shows it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kaleidon-check's command line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cases themselves, each asking the controller through a Probe and judging the answers.
 #pragma once
 

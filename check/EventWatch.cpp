@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "EventWatch.h"
 
 #include <QEventLoop>

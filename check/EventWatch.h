@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Watches a controller's two events: each as it is raised, on whatever thread raises it, and
 // each as it reaches this program's main thread, where the bench would handle it.
 #pragma once

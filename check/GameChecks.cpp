@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks of running games: each listed game selected, checked, started, driven and stopped,
 // with every event watched.
 #include "Checks.h"

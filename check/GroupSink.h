@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a part of the run reports what it does, as it happens: the run's collector.
 #pragma once
 

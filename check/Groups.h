@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks, in the parts of the run that each get a controller of their own: a crash or a
 // hang ends only its part, and the next part starts afresh.
 #pragma once

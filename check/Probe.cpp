@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Probe.h"
 
 #include "ControllerFailure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes each call to the controller under test: timed, reported to the sink, and with whatever
 // it throws caught and told apart (its own ControllerError, or something stray).
 #pragma once

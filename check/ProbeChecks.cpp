@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks that need no running game: the reads, the settings and the game list.
 #include "Checks.h"
 #include "GameListShape.h"

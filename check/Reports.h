@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three forms of a run's results: a table for people, JUnit XML for CI systems, and JSON.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RunCollector.h"
 
 #include "Probe.h"

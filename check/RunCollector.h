@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gathers what every part of the run reported, and judges the cases that span the parts: the
 // time bound over every call, and how every part's controller ended.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kaleidon-check: runs the conformance checks on a controller plugin and reports them.
 //
 // This process runs no controller code. Each part of the run gets a controller of its own, in a

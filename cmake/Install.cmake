@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Where the installed program finds its pieces, and the package controller authors build against.
 include(CMakePackageConfigHelpers)
 

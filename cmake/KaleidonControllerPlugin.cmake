@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # kaleidon_add_controller_plugin(<target> SOURCES <file>... METADATA <file.json>)
 #
 # Builds a controller plugin the bench can load: a Qt plugin module linked with the SDK. The

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package: `cpack` in a build configured with CMAKE_INSTALL_PREFIX=/usr (scripts/check-deb.sh
 # builds and checks one) writes kaleidon-test_<version>_<arch>.deb.
 set(KALEIDON_PACKAGE_MAINTAINER "Kaleidon Test Bench developers <kaleidon-test@example.org>"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <kaleidon/Controller.h>
 
 // Defined here so that the vtable and meta-object live in one library that every plugin links.

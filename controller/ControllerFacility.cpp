@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ControllerFacility.h"
 
 #include <kaleidon/ControllerFactory.h>

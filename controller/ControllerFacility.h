@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Creates a controller from its program identifier, as a component registry would.
 #pragma once
 

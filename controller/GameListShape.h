@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the value a controller's GameList returns, as the contract allows it to be shaped.
 //
 // Taken: an invalid value (no games), a list of values that convert to text, or one lone text

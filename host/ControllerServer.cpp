@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ControllerServer.h"
 
 #include "ControllerFacility.h"

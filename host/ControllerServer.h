@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's side of the channel: creates the controller, carries out the bench's calls one at a
 // time, and sends the controller's events back in batches, never after a reply raised later.
 #pragma once

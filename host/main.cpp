@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kaleidon-controller-host: runs one controller in a process of its own, for the bench that
 // started it, on the channel the bench handed down. Not meant to be started by hand.
 //

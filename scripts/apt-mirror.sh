@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prints the first Debian mirror that apt's sources name for SUITE (binary packages, enabled),
 # read from APT_DIR (default /etc/apt): sources.list and sources.list.d/*.list in the one-line
 # format, sources.list.d/*.sources in the deb822 format. Prints nothing when none does.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts COMMAND on the current X display, waits until it shows a window named TITLE, then ends
 # it. Fails when COMMAND ends first, or when no such window shows within AWAIT_SECONDS (default
 # 600: the command may have to build first).

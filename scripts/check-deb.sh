@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package in build/package (a Release build for /usr) and checks it: its control
 # fields and its dependencies on Qt's runtime, its contents, that apt could install it on this
 # machine, that the bench unpacked from it alone runs on its own simulator from the menu

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Proves the README on a machine where nothing was installed by hand. Makes a fresh Debian 12
 # root (debootstrap's minimal variant from this machine's Debian mirror, plus git, sudo and
 # ca-certificates), clones the commit under test into it, and runs there, as CI runs (as root,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs those of the Debian packages given that are not installed yet, with apt-get, through
 # sudo when not root. Safe to run again: when every package is there it changes nothing.
 # Usage: install-packages.sh PACKAGE...

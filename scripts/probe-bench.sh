@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts a bench program, waits until it (or its controller host) has mapped every LIBRARY given
 # (and, with --until, until its standard error shows the line LINE), checks that it is still
 # running, stops it, and checks that none of its children outlives it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets everything up, builds, and opens the bench on the built-in simulated controller.
 set -euo pipefail
 cd "$(dirname "$0")/.."

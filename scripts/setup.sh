@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the bench needs to build, run and test on Debian 12, then configures and builds
 # one preset (default: "default"). Safe to run again: it installs only what is missing.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets everything up, builds one preset (default, asan or tsan) and runs its tests,
 # under a virtual X server when there is no display. Ends with CTest's summary.
 set -euo pipefail

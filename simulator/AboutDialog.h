@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's about box: its version, and the game selected.
 #pragma once
 

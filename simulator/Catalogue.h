@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The games the simulator knows: each one's ROM set, solenoids, attract pattern and mechanism.
 //
 // Everything here is constant data. The emulation thread reads it without locks, the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time the emulation thread runs by: the wall clock, or a clock that a test moves by hand.
 #pragma once
 

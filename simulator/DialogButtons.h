@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The button rows the simulator's dialogs end with.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DisplayLayout.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where everything goes in the display window, worked out from the settings alone.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DisplayWindow.h"
 
 #include "DotMatrix.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's own window: the machine's dot-matrix display, and below it (unless the
 // display only is wanted) a strip of lamps for the solenoids and the switches.
 //

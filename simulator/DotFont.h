@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display's own lettering: 5 x 7 dot glyphs, as a dot-matrix display's character ROM has them.
 #pragma once
 

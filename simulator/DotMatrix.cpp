@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DotMatrix.h"
 
 #include "DisplayLayout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dot-matrix display's picture: text set in dots, and the dots drawn as round lamps.
 #pragma once
 

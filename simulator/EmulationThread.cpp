@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "EmulationThread.h"
 
 EmulationThread::EmulationThread(const Clock &clock, SwitchTable &switches, Events events)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The thread that runs the machine while a game is on.
 //
 // The thread owns the Machine and ticks it whenever machine time has moved on by a tick.

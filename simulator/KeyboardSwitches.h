@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which switch a key drives in the display window, when the keyboard is enabled.
 #pragma once
 

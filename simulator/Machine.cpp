@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Machine.h"
 
 Machine::Machine(const Game &game, quint32 seed) : game_(game), random_(seed) {}

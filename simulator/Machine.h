@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated machine itself: one game's solenoids, attract pattern, coils, mechanism and
 // score, moved on one tick at a time. It knows nothing of threads or time: EmulationThread
 // decides when a tick happens.

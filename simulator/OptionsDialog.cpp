@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "OptionsDialog.h"
 
 #include "DialogButtons.h"

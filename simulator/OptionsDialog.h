@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's options: its flags and its numbers, edited in a modal dialog.
 #pragma once
 

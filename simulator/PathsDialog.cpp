@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PathsDialog.h"
 
 #include "DialogButtons.h"

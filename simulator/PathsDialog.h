@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's five directories, edited in a modal dialog with a folder picker for each.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RomCheck.h"
 
 #include "RomImage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checking a game's ROM set against the checksums its files should have.
 #pragma once
 

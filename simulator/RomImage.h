@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ROM images the simulator carries instead of reading dumps from disk.
 #pragma once
 

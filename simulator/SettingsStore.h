@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeps the simulator's settings between runs, in a settings file of its own.
 #pragma once
 

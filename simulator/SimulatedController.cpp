@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SimulatedController.h"
 
 #include "AboutDialog.h"

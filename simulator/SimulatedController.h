@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bench's built-in controller: a small simulated machine, and the reference for anyone
 // writing a controller plugin of their own.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SimulatorPlugin.h"
 
 #include "SimulatedController.h"

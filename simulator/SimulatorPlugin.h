@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plugin through which the bench finds the simulated controller.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the simulator lets its user set, with the values a first run starts from.
 #pragma once
 

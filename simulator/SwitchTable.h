@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's switches: set from the bench's thread, read by the emulation thread.
 #pragma once
 

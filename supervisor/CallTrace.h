@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record of every controller call and of each batch of events: kept in a bounded ring for the
 // crash message, and written to a file as JSON lines when one is given, each flushed as written.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ControllerFailure.h"
 
 #include <cxxabi.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failure codes the bench gives calls that failed for a reason other than the controller's own
 // ControllerError, and the one place that turns anything a controller threw into a ControllerError.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ControllerSupervisor.h"
 
 #include "ControllerFacility.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller's life as the bench sees it, in one small state machine:
 //   NoController --start()--> Running --the controller's process ends--> Stopped
 //   Stopped --restart()--> Running;  any --release()--> NoController

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ForwardingController.h"
 
 QVariant ForwardingController::read(Operation operation) const

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A controller whose every member hands its operation and arguments to one function, so that
 // a decorator or a proxy implements that one function instead of the whole contract.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting the controller host as a child that shares a private channel with the bench and dies
 // with it, and saying how it ended.
 #pragma once

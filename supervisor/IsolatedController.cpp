@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "IsolatedController.h"
 
 #include "ControllerFailure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A controller running in a process of its own, the controller host: the bench outlives whatever
 // the controller does, and a controller that crashes, hangs or throws becomes a failed call.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Operation.h"
 
 #include <kaleidon/Controller.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every operation of the controller contract as data: its name, whether it waits for the user,
 // and how to invoke it on a controller with its arguments in a list. The host serves calls
 // through this table, and the forwarding controllers make their calls from it.

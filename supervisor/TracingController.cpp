@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TracingController.h"
 
 #include "ControllerFailure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wraps any controller and records each call it passes on, and each batch of its events, in a
 // CallTrace. Also the one place where whatever else a controller throws becomes a ControllerError,
 // so that both the bench's modes trace and fail alike.

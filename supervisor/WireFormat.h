@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the bench and the controller host say to each other on their private channel: one ordered
 // stream of frames, each a small header (protocol version, kind, payload length) and a payload.
 // One encode/decode pair per message; nothing else reads or writes the channel's bytes.

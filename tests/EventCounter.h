@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts the events of one type that a widget receives (its paints, its shows), so that a test
 // can tell how often the window or a display was drawn or shown again.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A controller that records every call in order, answers from a table, and fails on demand.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picking a game and starting it as a user does, for tests that need a running game.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processes this test started (the controller hosts among them), to check that none is left.
 #pragma once
 

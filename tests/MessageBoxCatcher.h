@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Answers every modal message box the window opens while it lives, and keeps what each said.
 #pragma once
 

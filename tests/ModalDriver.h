@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives the next modal dialog of a given type once it opens, and closes any modal widget
 // still open after a long watchdog, so that a dialog that never comes or never closes cannot
 // hang a test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated controller's display window, found as a user's tool finds it: by its name among
 // the top-level windows. Null while the simulator shows none.
 #pragma once

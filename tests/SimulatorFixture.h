@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A simulator in deterministic mode (manual time, a fixed seed, a settings file of the test's
 // own), with every event it emits recorded from whichever thread emits it.
 #pragma once

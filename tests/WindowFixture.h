@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window on a recording fake controller, shown and active under a real X server.
 #pragma once
 

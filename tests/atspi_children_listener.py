@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 # Listens on the desktop's accessibility bus as a screen reader does and prints every
 # children-changed signal, one a line: type, index, the parent's name and the child's name,
 # separated by tabs. Prints "ready" once listening; "unavailable: <why>" and exits with 2 when

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one test program under a Wayland compositor of its own: weston's headless backend, in a
 # private runtime directory, with Qt on its Wayland platform. Exits 77, which CTest reports as
 # skipped, when weston, its headless backend or Qt's Wayland platform is not installed.

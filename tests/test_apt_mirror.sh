@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The mirror that fresh-root.sh builds its root from, read from apt's sources in both formats:
 # each case is a small apt folder and the mirror expected for bookworm ("" for none).
 # Usage: test_apt_mirror.sh WORK_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bench on the real simulator plugin, found by the facility in the build tree as a user's
 // run finds it: pick a game, start it, press Down, and read the coil in the log.
 #include "ControllerFacility.h"

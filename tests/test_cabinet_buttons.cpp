@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cabinet buttons: mouse presses close switches, releases open them, by the button numbering.
 #include "GameRun.h"
 #include "MessageBoxCatcher.h"

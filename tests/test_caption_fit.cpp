@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every caption inside its fixed place, with the font the window picks, at the scale the test
 // runs at (registered at 1x and, with QT_SCALE_FACTOR=2, at 2x).
 #include "CaptionFit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kaleidon-check run as its users run it, on real plugins, with no window system: the faulty
 // plugin fails exactly the case of its fault, the simulator and the example pass, the JUnit
 // report parses with one testcase per case, and the exit statuses are 0, 1 and 2.

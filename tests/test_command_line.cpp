@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program's command line: --help and --version, and --trace, which writes exactly the
 // calls of a short run, in order, in both modes; and no controller host outlives a killed bench.
 #include <QDir>

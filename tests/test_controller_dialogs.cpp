@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller's dialogs and queries through real buttons: Options, Pathes, About, Check ROMS, GetMech.
 #include "MessageBoxCatcher.h"
 #include "WindowFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bench on the real simulator plugin, as a user types into a display setting while a game
 // runs: every keystroke is written, the display follows it on the window it has, and the keyboard
 // stays in the field. Registered twice: under the X server, and under a Wayland compositor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding and creating controllers: plugin files, their order, and what a failure says.
 #include "ControllerFacility.h"
 #include "FakeController.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A controller call that fails, from every handler that can meet one: the user sees one message
 // box with the controller's description and code, the window shows what the controller holds,
 // and the window goes on, so the same action works once the controller agrees again.

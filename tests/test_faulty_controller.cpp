@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window on a controller that misbehaves, as its user sees it: the real window on the faulty
 // plugin, in the controller host and in-process. The bench stays up, the message names the call,
 // the log keeps its lines, the controller can be restarted, and no host is left behind.

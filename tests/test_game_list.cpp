@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shapes a controller's GameList may take, and what is taken from each.
 #include "GameListShape.h"
 

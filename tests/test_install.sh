@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installed bench, away from the build tree: installs into a fresh prefix, builds the example
 # controller from its installed copy against that prefix alone, and checks that the installed
 # bench picks the example over its own simulator and drives it through start-up, that the installed

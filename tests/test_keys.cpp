@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard in the window: Enter and the default button, Escape, and the Tab order.
 #include "WindowFixture.h"
 

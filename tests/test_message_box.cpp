@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A controller's words in the window's message boxes: shown as written, and a long text in a box
 // that fits the screen, whole and copyable.
 #include "GameRun.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random texts typed into the six number fields: the window never fails, and never writes a
 // value outside the field's range or writes text that it marks as not accepted.
 #include "MessageBoxCatcher.h"

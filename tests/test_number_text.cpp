@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading typed numbers: what is a number, how it rounds, and what fits a range.
 #include "NumberText.h"
 

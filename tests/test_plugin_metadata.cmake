@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # kaleidon_add_controller_plugin's check of a plugin's metadata, on a table of metadata files:
 # a file the bench would pass over must fail the configure step with a message that says why.
 # Run as: cmake -DPLUGIN_MODULE=<KaleidonControllerPlugin.cmake> -DWORK_DIR=<dir> -P <this file>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run control: Start, Stop, Pause and Resume on the recording fake, driven by mouse and keyboard.
 #include "GameRun.h"
 #include "MessageBoxCatcher.h"

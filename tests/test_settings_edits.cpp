@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings edits through real widgets: each flag and number is written as the user changes it.
 #include "MessageBoxCatcher.h"
 #include "NumberField.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's display window under a real X server: its place, size and decorations follow
 // the settings live on the window it has, it draws only what changed, its dots are even at every
 // scale, it comes and goes with the run, and its keys close the cabinet switches.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated machine in deterministic mode: its run, its attract pattern, its coils, its
 // pause, its mechanism, its ROM sets, and the ways a run can be started and ended.
 #include "SimulatorFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's settings: their defaults, their file, and the dialogs that edit them.
 #include "ModalDriver.h"
 #include "SimulatorFixture.h"

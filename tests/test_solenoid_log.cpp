@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The solenoid log: one line per event, in order, the newest in view and none selected, and a
 // list box that stays a list box (keys, mouse, screen reader) however long it grows.
 #include "GameRun.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // New lines of the solenoid log reach a screen reader through the desktop's accessibility bus:
 // a listener on that bus, as a screen reader listens, hears of each insertion of lines once,
 // with the newest line. Runs on a private session bus, whose accessibility bus starts on demand.

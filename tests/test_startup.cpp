@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, game selection, the run-state buttons and shutdown, through the recording fake.
 #include "GameRun.h"
 #include "MessageBoxCatcher.h"

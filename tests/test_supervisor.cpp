@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The supervisor's states and what a caller sees of a controller that misbehaves, in the host and
 // in-process: the faulty plugin, its fault picked per case through KALEIDON_FAULT.
 #include "ControllerFacility.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window as it is laid out: every control's kind, caption, place and initial state.
 #include "WindowFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The channel's framing: frames cut anywhere by the socket come out whole and in order, and a
 // frame the bench cannot read (another protocol version, a payload of the wrong shape) is refused.
 #include "WireFormat.h"

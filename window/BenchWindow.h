@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bench's one window: the controls of the cabinet, the log and the settings of one controller.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CabinetButton.h"
 
 #include <QMouseEvent>

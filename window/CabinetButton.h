@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A cabinet button: a push button whose mouse presses and releases are the machine's switch.
 //
 // It reports presses and releases of any mouse button, a double click as a press. Keyboard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cabinet buttons: mouse presses and releases close and open the machine's switches.
 #include "BenchWindow.h"
 

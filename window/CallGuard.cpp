@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CallGuard.h"
 
 #include "ControllerFailure.h"

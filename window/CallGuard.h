@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the window's handlers so that the controller is never called under a call, and is the
 // window's one failure path.
 //

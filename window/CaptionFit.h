@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Captions that fit their fixed places: the window's controls have the places of a 96-dpi layout
 // made for one small font, and a caption that does not fit is clipped, not wrapped.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller's dialogs and queries: Options, Pathes, About, Check ROMS and GetMech.
 #include "BenchWindow.h"
 

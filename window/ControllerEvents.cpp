@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ControllerEvents.h"
 
 #include <kaleidon/Controller.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Takes the controller's events from whichever thread raises them and hands them, in order and
 // none dropped, to the window's thread in slices short enough that input and painting go on.
 //

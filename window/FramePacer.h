@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a task at most once per frame of the screen a widget is shown on.
 //
 // Work that ends in a repaint is worth doing only as often as the screen can show it: any

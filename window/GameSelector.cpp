@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "GameSelector.h"
 
 #include <QAbstractItemView>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game selector: a narrow drop-down list whose open list is as wide as its longest entry.
 #pragma once
 

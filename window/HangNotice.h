@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Says, beside the bench's window, which controller call keeps it waiting and for how long, and
 // lets the user end the controller. Shown while the call waits; the window keeps painting.
 #pragma once

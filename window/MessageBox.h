@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's one kind of message: modal, OK only, captioned "KaleidonTest".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "NumberField.h"
 
 #include "MessageBox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A text box that takes a whole number shows, on itself, when its text is not one it accepts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a number the user typed, and writing one back as plain decimal text.
 #pragma once
 

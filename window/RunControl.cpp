@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run control: Start, Stop, Pause and Resume.
 #include "BenchWindow.h"
 

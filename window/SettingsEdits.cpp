@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings edits: the five flags and the four numeric settings, written as they change.
 #include "BenchWindow.h"
 

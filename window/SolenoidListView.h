@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A list box for a log of millions of lines of one height.
 //
 // A QListView lays out every row again whenever rows are added, which at millions of rows

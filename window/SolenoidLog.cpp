@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The solenoid log and the controller's events.
 #include "BenchWindow.h"
 

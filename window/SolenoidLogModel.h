@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines of the solenoid log: a number and a state per line, eight bytes each, and the text
 // made only when a line is shown or read, so that the log may grow to millions of lines.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller contract: everything the bench asks of an emulator controller.
 //
 // A controller author derives from Controller, implements every member, and ships it in a

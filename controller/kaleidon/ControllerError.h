@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one failure type a controller throws across the contract.
 #pragma once
 

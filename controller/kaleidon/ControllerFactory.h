@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plugin interface through which the bench creates a controller, and the SDK's version.
 //
 // A controller plugin is a Qt plugin whose root object implements ControllerFactory and whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A minimal, complete controller plugin. It keeps every setting in a table, offers two games,
 // fails to start when none is selected, and prints the name of each call the bench makes to the
 // standard error, one a line, so you can watch the order in which the bench drives a controller.

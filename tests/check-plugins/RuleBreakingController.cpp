@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A controller that keeps the contract but for one fault, picked by the program identifier it is
 // created for ("Kaleidon.Fault.<name>", see rule-breaking.json); "Kaleidon.Fault.None" keeps it whole.
 // While a game runs, a thread of its own flashes a solenoid, as a real emulation thread would.

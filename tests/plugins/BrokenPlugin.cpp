@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A controller plugin whose metadata is fine but whose library cannot be loaded: it needs a
 // symbol that no library defines.
 #include <kaleidon/ControllerFactory.h>

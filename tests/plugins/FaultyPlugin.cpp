@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A controller plugin that misbehaves on demand, for the tests of a supervised controller.
 //
 // KALEIDON_FAULT="<Operation>:<fault>" picks, at run time, what goes wrong and where. Operations:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plugin built for a later major version of the SDK: its interface id and recorded version say 2.
 #include "RefusedPlugin.h"
 

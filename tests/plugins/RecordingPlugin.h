@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A controller plugin for tests: serves the bench's identifier with the recording fake.
 #pragma once
 

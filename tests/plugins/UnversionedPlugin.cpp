@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plugin built before the SDK had versions: its interface id ends in "1.0" and it records none.
 #include "RefusedPlugin.h"
 
