@@ -112,7 +112,7 @@ void ControllerServer::serve(const wire::Call &call)
     }
     serving_ = false;
     // Events raised before the call returned go first.
-    sendEvents();
+    reply.eventsSent = sendEvents();
     send(wire::encode(reply));
     if (channel_.bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &ControllerServer::readChannel, Qt::QueuedConnection);
@@ -126,8 +126,8 @@ void ControllerServer::destroyController()
     const qint64 microseconds = took.nsecsElapsed() / 1000;
     // Events raised before or while the destructor ran go first: the bench counts only those that
     // follow the mark, raised after the controller was gone.
-    sendEvents();
-    send(wire::encode(wire::Destroyed{microseconds}));
+    const quint32 sent = sendEvents();
+    send(wire::encode(wire::Destroyed{microseconds, sent}));
     sendEvents();
     channel_.waitForBytesWritten(3000);
     // The channel closes as the host ends: that is no longer the bench going away.
@@ -140,23 +140,27 @@ void ControllerServer::collect(wire::Event event)
     bool wake = false;
     {
         const std::lock_guard lock(mutex_);
+        event.number = nextNumber_++;
         pending_.push_back(event);
         wake = !std::exchange(wakeScheduled_, true);
     }
     if (wake)
-        QMetaObject::invokeMethod(this, &ControllerServer::sendEvents, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { sendEvents(); }, Qt::QueuedConnection);
 }
 
-void ControllerServer::sendEvents()
+quint32 ControllerServer::sendEvents()
 {
     wire::Events batch;
+    quint32 numbered = 0;
     {
         const std::lock_guard lock(mutex_);
         batch.events.swap(pending_);
         wakeScheduled_ = false;
+        numbered = nextNumber_;
     }
     if (!batch.events.empty())
         send(wire::encode(batch));
+    return numbered;
 }
 
 void ControllerServer::send(const QByteArray &frame)

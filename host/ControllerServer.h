@@ -42,8 +42,8 @@ private:
 
     // Any thread: keeps the event and wakes the host's thread once per batch.
     void collect(wire::Event event);
-    // The host's thread: sends the events collected so far.
-    void sendEvents();
+    // The host's thread: sends the events collected so far; returns how many were numbered in all.
+    quint32 sendEvents();
     void send(const QByteArray &frame);
 
     QLocalSocket channel_;
@@ -55,4 +55,5 @@ private:
     std::mutex mutex_;
     std::vector<wire::Event> pending_;  // guarded by mutex_
     bool wakeScheduled_ = false;        // guarded by mutex_
+    quint32 nextNumber_ = 0;            // guarded by mutex_: the number the next event gets
 };

@@ -184,6 +184,7 @@ void ControllerProxy::take(const wire::Frame &frame)
                 break;
             }
             for (const wire::Event &event : batch->events) {
+                deliveringNumber_ = event.number;
                 if (event.type == wire::Event::Solenoid)
                     emit OnSolenoid(event.first, event.second);
                 else
@@ -193,6 +194,8 @@ void ControllerProxy::take(const wire::Frame &frame)
         break;
     case wire::Kind::Reply:
         reply_ = wire::decodeReply(frame.payload);
+        if (reply_)
+            hostEventsSent_ = reply_->eventsSent;
         break;
     case wire::Kind::Ready:
         ready_ = wire::decodeReady(frame.payload);

@@ -59,6 +59,13 @@ public:
     // The bench's window (an X11 window id), for the controller's dialogs to stay above it.
     void setParentWindow(quint64 windowId);
 
+    // The host's number of the event being emitted (from 0 at the controller's creation): a
+    // receiver of OnSolenoid and OnStateChange reads it to tell a lost, repeated or reordered event.
+    quint32 deliveringEventNumber() const { return deliveringNumber_; }
+    // How many events the host had numbered and sent by its latest reply: all of them have been
+    // emitted before that reply's call returned.
+    quint32 hostEventsSent() const { return hostEventsSent_; }
+
 Q_SIGNALS:
     // The host ended; duringCall when a call was in progress (which then fails with code and description).
     void hostStopped(qint32 code, const QString &description, bool duringCall);
@@ -97,6 +104,8 @@ private:
     QLocalSocket *channel_ = nullptr;
     wire::FrameReader reader_;
     quint32 nextSequence_ = 1;
+    quint32 deliveringNumber_ = 0;
+    quint32 hostEventsSent_ = 0;
 
     std::optional<wire::Ready> ready_;
     std::optional<wire::Reply> reply_;

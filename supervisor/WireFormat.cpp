@@ -60,7 +60,7 @@ QByteArray encode(const Call &message)
 QByteArray encode(const Reply &message)
 {
     return frame(Kind::Reply, [&](QDataStream &out) {
-        out << message.sequence << message.failed;
+        out << message.sequence << message.eventsSent << message.failed;
         if (message.failed)
             out << message.code << message.description << message.benchFailure;
         else
@@ -90,7 +90,7 @@ QByteArray encode(const Destroy &)
 
 QByteArray encode(const Destroyed &message)
 {
-    return frame(Kind::Destroyed, [&](QDataStream &out) { out << message.destroyMicroseconds; });
+    return frame(Kind::Destroyed, [&](QDataStream &out) { out << message.destroyMicroseconds << message.eventsSent; });
 }
 
 std::optional<Ready> decodeReady(const QByteArray &payload)
@@ -115,7 +115,7 @@ std::optional<Call> decodeCall(const QByteArray &payload)
 std::optional<Reply> decodeReply(const QByteArray &payload)
 {
     return decodeWith<Reply>(payload, [](QDataStream &in, Reply &message) {
-        in >> message.sequence >> message.failed;
+        in >> message.sequence >> message.eventsSent >> message.failed;
         if (message.failed)
             in >> message.code >> message.description >> message.benchFailure;
         else
@@ -145,7 +145,7 @@ std::optional<ParentWindow> decodeParentWindow(const QByteArray &payload)
 std::optional<Destroyed> decodeDestroyed(const QByteArray &payload)
 {
     return decodeWith<Destroyed>(payload,
-                                 [](QDataStream &in, Destroyed &message) { in >> message.destroyMicroseconds; });
+                                 [](QDataStream &in, Destroyed &message) { in >> message.destroyMicroseconds >> message.eventsSent; });
 }
 
 void FrameReader::append(const QByteArray &bytes)

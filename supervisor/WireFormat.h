@@ -19,7 +19,7 @@ namespace wire {
 
 // Raised whenever a message changes shape; both ends come from one build, so a mismatch means a
 // stray host and is refused.
-inline constexpr quint16 protocolVersion = 2;
+inline constexpr quint16 protocolVersion = 3;
 
 enum class Kind : quint8 {
     Ready = 1,     // host -> bench: the controller was created, or why not
@@ -55,6 +55,9 @@ struct Reply
     // When failed: the host's own failure (a stray throw, no controller), not the controller's
     // ControllerError, whatever its code.
     bool benchFailure = false;
+    // How many events the host had numbered and sent before this reply: every one of them has
+    // arrived ahead of it, so a receiver that counts fewer has lost some on the way.
+    quint32 eventsSent = 0;
 };
 
 struct Event
@@ -63,6 +66,9 @@ struct Event
     Type type;
     qint32 first;   // the solenoid's number, or the state
     qint32 second;  // the solenoid's active value
+    // The host numbers every event the controller raises, from 0 at its creation, so that the
+    // receiver can tell a lost, repeated or reordered event.
+    quint32 number = 0;
 };
 
 struct Events
@@ -82,6 +88,7 @@ struct Destroy
 struct Destroyed
 {
     qint64 destroyMicroseconds = 0;  // how long the controller's destructor ran
+    quint32 eventsSent = 0;          // as in Reply: the events numbered and sent before this mark
 };
 
 QByteArray encode(const Ready &message);

@@ -5,6 +5,7 @@
 #include "ControllerFailure.h"
 #include "ControllerSupervisor.h"
 #include "HostProcesses.h"
+#include "IsolatedController.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -108,6 +109,7 @@ private slots:
     void eventsComeBeforeTheReplyRaisedAfterThem();
     void aFloodFromAThreadArrivesWholeAndInOrder_data();
     void aFloodFromAThreadArrivesWholeAndInOrder();
+    void theHostNumbersEveryEventItSends();
     void shutdownSaysHowTheHostEnded_data();
     void shutdownSaysHowTheHostEnded();
     void theTraceHoldsEveryCallInOrder();
@@ -393,6 +395,30 @@ void SupervisorTest::aFloodFromAThreadArrivesWholeAndInOrder()
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), std::size_t(events), 20000);
     QVERIFY(recorder.inOrderFromZero());
     supervisor.controller()->StopEmulation();
+    qunsetenv("KALEIDON_FAULT_EVENTS");
+}
+
+// A receiver can account for every event: each carries the host's number, and each reply says
+// how many the host had sent before it.
+void SupervisorTest::theHostNumbersEveryEventItSends()
+{
+    constexpr quint32 events = 3000;
+    FaultScope scope(u"GetSwitch:events"_qs);
+    qputenv("KALEIDON_FAULT_EVENTS", QByteArray::number(events));
+    IsolationOptions options;
+    options.pluginFile = faultyPlugin;
+    const std::unique_ptr<ControllerProxy> proxy = startIsolatedController(options);
+    std::vector<quint32> numbers;
+    QObject::connect(proxy.get(), &kaleidon::Controller::OnSolenoid, proxy.get(),
+                     [&](qint32, qint32) { numbers.push_back(proxy->deliveringEventNumber()); });
+    QCOMPARE(proxy->hostEventsSent(), 0u);
+    proxy->GetSwitch(1);
+    QCOMPARE(proxy->hostEventsSent(), events);
+    proxy->GetSwitch(1);
+    QCOMPARE(proxy->hostEventsSent(), 2 * events);
+    QCOMPARE(numbers.size(), std::size_t(2 * events));
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        QCOMPARE(numbers[i], quint32(i));
     qunsetenv("KALEIDON_FAULT_EVENTS");
 }
 

@@ -18,8 +18,9 @@ private slots:
 void WireFormatTest::framesCutAnywhereComeOutWholeAndInOrder()
 {
     const wire::Call call{7, Operation::SetSelectedGame, {QStringLiteral("Night Ferry")}};
-    const wire::Events events{{{wire::Event::Solenoid, 12, 1}, {wire::Event::StateChange, 3, 0}}};
-    const wire::Reply reply{7, false, QVariant(QStringList{u"a"_qs, u"b"_qs}), 0, {}};
+    const wire::Events events{{{wire::Event::Solenoid, 12, 1, 40}, {wire::Event::StateChange, 3, 0, 41}}};
+    wire::Reply reply{7, false, QVariant(QStringList{u"a"_qs, u"b"_qs}), 0, {}};
+    reply.eventsSent = 42;
     const QByteArray stream = wire::encode(call) + wire::encode(events) + wire::encode(reply);
 
     // One byte at a time, the worst a socket can do: each frame appears exactly when its last byte does.
@@ -45,10 +46,12 @@ void WireFormatTest::framesCutAnywhereComeOutWholeAndInOrder()
     QCOMPARE(gotEvents->events.size(), std::size_t(2));
     QCOMPARE(gotEvents->events[0].first, 12);
     QCOMPARE(gotEvents->events[1].type, wire::Event::StateChange);
+    QCOMPARE(gotEvents->events[1].number, 41u);
 
     const std::optional<wire::Reply> gotReply = wire::decodeReply(frames[2].payload);
     QVERIFY(gotReply);
     QCOMPARE(gotReply->result.toStringList(), (QStringList{u"a"_qs, u"b"_qs}));
+    QCOMPARE(gotReply->eventsSent, 42u);
 }
 
 void WireFormatTest::anotherProtocolVersionIsRefused()
