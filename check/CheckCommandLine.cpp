@@ -38,7 +38,19 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments)
                                    QStringLiteral("FILE"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write the results as JSON to FILE."),
                                   QStringLiteral("FILE"));
-    parser.addOptions({programId, games, slow, dialogs, junit, json});
+    const QCommandLineOption script(QStringLiteral("script"),
+                                    QStringLiteral("Run the script FILE (JSON lines) instead of the checks, and compare "
+                                                   "what each step caused with its golden file. Repeat for several scripts."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption golden(QStringLiteral("golden"),
+                                    QStringLiteral("The golden file of the one script (default: the script's name with "
+                                                   ".golden.jsonl in place of .jsonl)."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption rebaseline(QStringLiteral("rebaseline"),
+                                        QStringLiteral("Write each script's golden file from this run."));
+    const QCommandLineOption rebaselineMissing(QStringLiteral("rebaseline-missing"),
+                                               QStringLiteral("Write only the golden files that do not exist yet."));
+    parser.addOptions({programId, games, slow, dialogs, junit, json, script, golden, rebaseline, rebaselineMissing});
     parser.addPositionalArgument(QStringLiteral("PLUGIN_FILE"),
                                  QStringLiteral("The plugin file to check; without it, the plugin the bench would "
                                                 "find for the program identifier."),
@@ -59,6 +71,17 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments)
     options.dialogs = parser.isSet(dialogs);
     options.junitFile = parser.value(junit);
     options.jsonFile = parser.value(json);
+    options.programIdGiven = parser.isSet(programId);
+    options.scripts = parser.values(script);
+    options.golden = parser.value(golden);
+    options.rebaseline = parser.isSet(rebaseline);
+    options.rebaselineMissing = parser.isSet(rebaselineMissing);
+    if (options.scripts.isEmpty() && (parser.isSet(golden) || options.rebaseline || options.rebaselineMissing))
+        return refuse(QStringLiteral("--golden, --rebaseline and --rebaseline-missing go with --script"));
+    if (parser.isSet(golden) && options.scripts.size() > 1)
+        return refuse(QStringLiteral("--golden names the golden file of one script; with several, each is beside its script"));
+    if (options.rebaseline && options.rebaselineMissing)
+        return refuse(QStringLiteral("--rebaseline and --rebaseline-missing exclude each other"));
     bool ok = true;
     if (parser.isSet(games)) {
         options.games = parser.value(games).toInt(&ok);

@@ -17,6 +17,12 @@ struct CheckOptions
     bool dialogs = false;
     QString junitFile;
     QString jsonFile;
+    // --script: run these scripts instead of the conformance checks.
+    QStringList scripts;
+    QString golden;
+    bool rebaseline = false;
+    bool rebaselineMissing = false;
+    bool programIdGiven = false;  // scripts name their own program identifier unless this is set
 };
 
 struct ParsedCommandLine

@@ -6,6 +6,7 @@
 #include "CheckCommandLine.h"
 #include "Reports.h"
 #include "RunCollector.h"
+#include "ScriptCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -95,5 +96,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     int status = 0;
     const std::optional<CheckOptions> options = parse(status);
+    if (options && !options->scripts.isEmpty())
+        return runScriptChecks({options->scripts, options->golden, options->rebaseline, options->rebaselineMissing,
+                                options->programIdGiven ? options->programId : QString(), options->pluginFile,
+                                options->junitFile});
     return options ? runCheck(*options) : status;
 }

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// A script: the steps a user takes with a controller, as JSON lines, with no times in it.
+//
+// The first line is the header, every other line one step; steps are numbered from 1 in the
+// order of their lines. The format is versioned by the header's "kaleidonScript" field and kept
+// as stable as the controller SDK: a reader of version 1 reads every version-1 script.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace script {
+
+inline constexpr int formatVersion = 1;
+
+struct Header
+{
+    QString programId = QStringLiteral("Kaleidon.Controller");
+    QString game;                   // the game the script plays, selected before step 1; empty: none
+    QList<qint32> ignoredSolenoids; // changes of these are not recorded (free-running flashers)
+    int settleMs = 100;             // a step lasts until no event has come for this long...
+    int settleLimitMs = 2000;       // ...but no longer than this
+};
+
+struct Step
+{
+    enum Kind { Select, Start, Stop, Pause, Resume, SetSwitch, ReadSwitch, Setting, ReadMech, Wait, WaitQuiet };
+    Kind kind = Start;
+    QString text;        // Select: the game ("" for none); Setting: an InfoLine's text
+    QString setting;     // Setting: the contract's name of the setting, "BorderX"
+    qint32 number = 0;   // SetSwitch, ReadSwitch: the switch; ReadMech: the mech; Setting: the value
+    bool closed = false; // SetSwitch
+    int ms = 0;          // Wait: how long; WaitQuiet: how long without an event
+    int limitMs = 0;     // WaitQuiet: how long at most
+    qint32 mechanics = 0; // Start: MechanicsHandling, as the window's Start writes it
+
+    // For people: "switch 12 closed", "select \"Comet Run\"", "wait until quiet for 300 ms".
+    QString describe() const;
+    bool operator==(const Step &) const = default;
+};
+
+struct Script
+{
+    Header header;
+    QList<Step> steps;
+};
+
+// The settings a Setting step may write: the contract's writable numbers and flags, and InfoLine.
+const QList<QString> &settingNames();
+
+struct ParseResult
+{
+    std::optional<Script> script;
+    QString error;  // when no script: "line 3: ..."
+};
+
+ParseResult parse(const QByteArray &text);
+QByteArray toJsonLines(const Script &script);
+QByteArray headerLine(const Header &header);
+QByteArray stepLine(const Step &step);
+
+// One JSON line with key first, then the rest in their own order: people read the kind of line first.
+QByteArray jsonLine(const QString &key, const QJsonValue &value, const QJsonObject &rest);
+
+}  // namespace script
