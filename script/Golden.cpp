@@ -54,12 +54,13 @@ GoldenParse parseGolden(const QByteArray &text)
 
 QByteArray toJsonLines(const Golden &golden)
 {
-    QByteArray text = jsonLine(QStringLiteral("kaleidonGolden"), goldenVersion, {});
+    QByteArray text = jsonLine({{QStringLiteral("kaleidonGolden"), goldenVersion}});
     for (const GoldenStep &step : golden.steps) {
-        QJsonObject object{{QStringLiteral("did"), step.did}, {QStringLiteral("saw"), QJsonArray::fromStringList(step.saw)}};
+        JsonFields fields{{QStringLiteral("step"), step.number}, {QStringLiteral("did"), step.did},
+                          {QStringLiteral("saw"), QJsonArray::fromStringList(step.saw)}};
         if (!step.expectedFailure.isEmpty())
-            object.insert(QStringLiteral("expectedFailure"), step.expectedFailure);
-        text += jsonLine(QStringLiteral("step"), step.number, object);
+            fields.append({QStringLiteral("expectedFailure"), step.expectedFailure});
+        text += jsonLine(fields);
     }
     return text;
 }

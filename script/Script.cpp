@@ -142,14 +142,16 @@ Header readHeader(const QJsonObject &object)
 
 }  // namespace
 
-QByteArray jsonLine(const QString &key, const QJsonValue &value, const QJsonObject &rest)
+QByteArray jsonLine(const JsonFields &fields)
 {
-    QByteArray text = QJsonDocument(QJsonObject{{key, value}}).toJson(QJsonDocument::Compact);
-    if (!rest.isEmpty()) {
-        text.chop(1);
-        text += ',' + QJsonDocument(rest).toJson(QJsonDocument::Compact).mid(1);
+    QByteArray text = "{";
+    for (const auto &[key, value] : fields) {
+        if (text.size() > 1)
+            text += ',';
+        const QByteArray field = QJsonDocument(QJsonObject{{key, value}}).toJson(QJsonDocument::Compact);
+        text += field.mid(1, field.size() - 2);
     }
-    return text + '\n';
+    return text + "}\n";
 }
 
 const QList<QString> &settingNames()
@@ -228,53 +230,48 @@ QByteArray headerLine(const Header &header)
     QJsonArray ignored;
     for (const qint32 number : header.ignoredSolenoids)
         ignored << number;
-    QJsonObject object{{QStringLiteral("programId"), header.programId}};
+    JsonFields fields{{QStringLiteral("kaleidonScript"), formatVersion}, {QStringLiteral("programId"), header.programId}};
     if (!header.game.isEmpty())
-        object.insert(QStringLiteral("game"), header.game);
-    object.insert(QStringLiteral("ignoreSolenoids"), ignored);
-    object.insert(QStringLiteral("settleMs"), header.settleMs);
-    object.insert(QStringLiteral("settleLimitMs"), header.settleLimitMs);
-    return jsonLine(QStringLiteral("kaleidonScript"), formatVersion, object);
+        fields.append({QStringLiteral("game"), header.game});
+    fields.append({{QStringLiteral("ignoreSolenoids"), ignored},
+                   {QStringLiteral("settleMs"), header.settleMs},
+                   {QStringLiteral("settleLimitMs"), header.settleLimitMs}});
+    return jsonLine(fields);
 }
 
 QByteArray stepLine(const Step &step)
 {
-    QJsonObject object;
+    JsonFields fields{{QStringLiteral("do"), QLatin1String(kindName(step.kind))}};
     switch (step.kind) {
     case Step::Select:
-        object.insert(QStringLiteral("game"), step.text);
+        fields.append({QStringLiteral("game"), step.text});
         break;
     case Step::Start:
-        object.insert(QStringLiteral("mechanics"), step.mechanics);
+        fields.append({QStringLiteral("mechanics"), step.mechanics});
         break;
     case Step::SetSwitch:
-        object.insert(QStringLiteral("number"), step.number);
-        object.insert(QStringLiteral("closed"), step.closed);
+        fields.append({{QStringLiteral("number"), step.number}, {QStringLiteral("closed"), step.closed}});
         break;
     case Step::ReadSwitch:
     case Step::ReadMech:
-        object.insert(QStringLiteral("number"), step.number);
+        fields.append({QStringLiteral("number"), step.number});
         break;
     case Step::Setting:
-        object.insert(QStringLiteral("name"), step.setting);
-        if (step.setting == textSetting)
-            object.insert(QStringLiteral("value"), step.text);
-        else
-            object.insert(QStringLiteral("value"), step.number);
+        fields.append({QStringLiteral("name"), step.setting});
+        fields.append({QStringLiteral("value"), step.setting == textSetting ? QJsonValue(step.text) : QJsonValue(step.number)});
         break;
     case Step::Wait:
-        object.insert(QStringLiteral("ms"), step.ms);
+        fields.append({QStringLiteral("ms"), step.ms});
         break;
     case Step::WaitQuiet:
-        object.insert(QStringLiteral("quietMs"), step.ms);
-        object.insert(QStringLiteral("limitMs"), step.limitMs);
+        fields.append({{QStringLiteral("quietMs"), step.ms}, {QStringLiteral("limitMs"), step.limitMs}});
         break;
     case Step::Stop:
     case Step::Pause:
     case Step::Resume:
         break;
     }
-    return jsonLine(QStringLiteral("do"), QLatin1String(kindName(step.kind)), object);
+    return jsonLine(fields);
 }
 
 QByteArray toJsonLines(const Script &script)

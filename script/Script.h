@@ -7,13 +7,13 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 
 #include <optional>
+#include <utility>
 
 namespace script {
 
@@ -65,7 +65,8 @@ QByteArray toJsonLines(const Script &script);
 QByteArray headerLine(const Header &header);
 QByteArray stepLine(const Step &step);
 
-// One JSON line with key first, then the rest in their own order: people read the kind of line first.
-QByteArray jsonLine(const QString &key, const QJsonValue &value, const QJsonObject &rest);
+// One JSON object on a line, its fields in the order given: people read the kind of line first.
+using JsonFields = QList<std::pair<QString, QJsonValue>>;
+QByteArray jsonLine(const JsonFields &fields);
 
 }  // namespace script
