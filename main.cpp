@@ -6,6 +6,9 @@
 #include <QCommandLineParser>
 #include <QIcon>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 // The command line holds only how the controller is run and watched.
@@ -21,6 +24,7 @@ public:
         parser_.addVersionOption();
         parser_.addOption(inProcess_);
         parser_.addOption(trace_);
+        parser_.addOption(traceEvents_);
     }
 
     // --help and --version answer without a display: they are looked at before the window's
@@ -41,6 +45,13 @@ public:
         SupervisorOptions options;
         options.isolated = !parser_.isSet(inProcess_);
         options.traceFile = parser_.value(trace_);
+        const QString events = parser_.value(traceEvents_);
+        if (events != u"all" && events != u"batched") {
+            std::fprintf(stderr, "kaleidon-test: --trace-events takes all or batched, got: %s\n",
+                         events.toLocal8Bit().constData());
+            std::exit(2);
+        }
+        options.traceEveryEvent = events == u"all";
         return options;
     }
 
@@ -51,9 +62,14 @@ private:
         QStringLiteral("Run the controller inside the bench's own process (to step through a plugin in a "
                        "debugger) instead of a process of its own.")};
     const QCommandLineOption trace_{QStringLiteral("trace"),
-                                    QStringLiteral("Write every controller call and each batch of events to "
-                                                   "<file>, one JSON object a line; - for standard error."),
+                                    QStringLiteral("Write every controller call (before it runs and once it "
+                                                   "ended), its events and the controller's lifecycle to <file>, "
+                                                   "one JSON object a line; - for standard error."),
                                     QStringLiteral("file")};
+    const QCommandLineOption traceEvents_{QStringLiteral("trace-events"),
+                                          QStringLiteral("With --trace: all writes every event as a line of its own, "
+                                                         "batched (the default) one line per batch."),
+                                          QStringLiteral("all|batched"), QStringLiteral("batched")};
 };
 
 void nameTheProgram()

@@ -10,6 +10,11 @@ QString milliseconds(std::chrono::microseconds took)
     return QStringLiteral("%1 ms").arg(took.count() / 1000.0, 0, 'f', 3);
 }
 
+qint64 wholeMilliseconds(std::chrono::microseconds took)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+}
+
 }  // namespace
 
 RunCollector::RunCollector(std::chrono::milliseconds slowBound, bool dialogsAsked)
@@ -158,7 +163,7 @@ CaseResult RunCollector::lifetime() const
         if (end.destroyTook > destroyLimit)
             result.fail(QStringLiteral("the controller is destroyed within %1 s").arg(destroyLimit.count() / 1000),
                         QStringLiteral("destroying the %1 part's controller took %2 ms")
-                            .arg(ending.group).arg(end.destroyTook.count()));
+                            .arg(ending.group).arg(wholeMilliseconds(end.destroyTook)));
         if (end.eventsAfterDestruction > 0)
             result.fail(QStringLiteral("no event arrives after the controller is destroyed"),
                         QStringLiteral("%1 event(s) arrived after the %2 part's controller was destroyed")
@@ -166,7 +171,7 @@ CaseResult RunCollector::lifetime() const
         if (!end.exitedCleanly)
             result.fail(QStringLiteral("the controller's process exits cleanly"),
                         QStringLiteral("the %1 part's process %2").arg(ending.group, end.how));
-        result.notes << QStringLiteral("%1: destroyed in %2 ms%3").arg(ending.group).arg(end.destroyTook.count())
+        result.notes << QStringLiteral("%1: destroyed in %2 ms%3").arg(ending.group).arg(wholeMilliseconds(end.destroyTook))
                             .arg(end.how.isEmpty() ? QString() : QStringLiteral(", ") + end.how);
     }
     return result;

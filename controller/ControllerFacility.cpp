@@ -137,15 +137,26 @@ void ControllerFacility::checkPluginCompatibility(const QJsonObject &metaData, c
             .arg(file, builtFor, QString::number(KALEIDON_CONTROLLER_SDK_VERSION_MAJOR)));
 }
 
+QString ControllerFacility::pluginFileFor(const QString &programId) const
+{
+    if (inProcess_.contains(programId))
+        return {};
+    for (const QString &folder : searchPaths()) {
+        for (const QString &file : pluginFilesIn(folder)) {
+            if (servesProgramId(QPluginLoader(file).metaData(), programId))
+                return file;
+        }
+    }
+    return {};
+}
+
 std::unique_ptr<kaleidon::Controller> ControllerFacility::createFromPlugins(const QString &programId) const
 {
     const QStringList folders = searchPaths();
-    for (const QString &folder : folders) {
-        for (const QString &file : pluginFilesIn(folder)) {
-            QPluginLoader loader(file);
-            if (servesProgramId(loader.metaData(), programId))
-                return createFromPlugin(loader, programId);
-        }
+    const QString file = pluginFileFor(programId);
+    if (!file.isEmpty()) {
+        QPluginLoader loader(file);
+        return createFromPlugin(loader, programId);
     }
     throw kaleidon::ControllerError(NotRegistered, QStringLiteral("No controller plugin serves \"%1\". Searched: %2")
                                              .arg(programId, folders.join(QStringLiteral(", "))));

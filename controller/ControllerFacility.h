@@ -39,6 +39,10 @@ public:
     // that lives elsewhere than the bench.
     void setOwnFolder(const QString &folder) { ownFolder_ = folder; }
 
+    // The plugin file that create() would load for programId, found from the files' metadata
+    // without loading any; empty when a factory registered in-process serves it, or nothing does.
+    QString pluginFileFor(const QString &programId) const;
+
     // Creates a new controller for programId. Throws kaleidon::ControllerError naming programId when no
     // plugin serves it, its plugin does not load, or it creates nothing.
     std::unique_ptr<kaleidon::Controller> create(const QString &programId) const;

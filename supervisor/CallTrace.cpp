@@ -3,81 +3,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-namespace {
-
-QString readableValue(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QString)
-        return QLatin1Char('"') + value.toString() + QLatin1Char('"');
-    if (value.canConvert<QVariantList>() && value.typeId() != QMetaType::QString)
-        return QStringLiteral("[%1 items]").arg(value.toList().size());
-    return value.toString();
-}
-
-QString readableCall(const QString &name, const QVariantList &arguments)
-{
-    QStringList shown;
-    for (const QVariant &argument : arguments)
-        shown << readableValue(argument);
-    return name + QLatin1Char('(') + shown.join(QStringLiteral(", ")) + QLatin1Char(')');
-}
-
-QJsonObject jsonEvent(const TracedEvent &event)
-{
-    return {{QStringLiteral("event"), event.name},
-            {QStringLiteral("args"), QJsonArray::fromVariantList(event.arguments)}};
-}
-
-}  // namespace
-
-QString TraceEntry::readable() const
-{
-    if (!isCall()) {
-        const QString first = readableCall(firstEvent.name, firstEvent.arguments);
-        if (eventCount == 1)
-            return QStringLiteral("1 event: %1").arg(first);
-        return QStringLiteral("%1 events: %2 ... %3")
-            .arg(eventCount)
-            .arg(first, readableCall(lastEvent.name, lastEvent.arguments));
-    }
-    const QString call = readableCall(operation, arguments);
-    if (failureCode)
-        return QStringLiteral("%1 failed: %2").arg(call, failureDescription);
-    if (result.isValid())
-        return QStringLiteral("%1 returned %2").arg(call, readableValue(result));
-    return call;
-}
-
-QByteArray TraceEntry::json() const
-{
-    QJsonObject line{{QStringLiteral("seq"), qint64(sequence)},
-                     {QStringLiteral("t_us"), qint64(at.count())},
-                     {QStringLiteral("thread"), thread}};
-    if (isCall()) {
-        line.insert(QStringLiteral("op"), operation);
-        line.insert(QStringLiteral("args"), QJsonArray::fromVariantList(arguments));
-        if (failureCode) {
-            line.insert(QStringLiteral("failure"), QJsonObject{{QStringLiteral("code"), *failureCode},
-                                                               {QStringLiteral("description"), failureDescription}});
-        } else {
-            line.insert(QStringLiteral("result"), QJsonValue::fromVariant(result));
-        }
-        line.insert(QStringLiteral("duration_us"), qint64(duration.count()));
-    } else {
-        line.insert(QStringLiteral("events"), eventCount);
-        line.insert(QStringLiteral("first"), jsonEvent(firstEvent));
-        line.insert(QStringLiteral("last"), jsonEvent(lastEvent));
-    }
-    return QJsonDocument(line).toJson(QJsonDocument::Compact);
-}
 
 CallTrace::CallTrace() = default;
 
@@ -95,10 +25,17 @@ bool CallTrace::writeTo(const QString &path, QString *error)
         ownsFile_ = false;
         return true;
     }
-    file_ = std::fopen(QFile::encodeName(path).constData(), "w");
+    // "e": opened close-on-exec.
+    file_ = std::fopen(QFile::encodeName(path).constData(), "we");
     ownsFile_ = file_ != nullptr;
     if (!file_)
         *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return file_ != nullptr;
+}
+
+bool CallTrace::writing() const
+{
+    const std::lock_guard lock(mutex_);
     return file_ != nullptr;
 }
 
@@ -107,29 +44,56 @@ std::chrono::microseconds CallTrace::now() const
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_);
 }
 
-void CallTrace::add(TraceEntry entry)
+quint64 CallTrace::add(TraceRecord record)
 {
     const std::lock_guard lock(mutex_);
-    entry.sequence = nextSequence_++;
+    // The header is the line before the first: the lines after it are numbered from 1.
+    if (record.kind != TraceKind::Header)
+        record.sequence = nextSequence_++;
     if (file_) {
         // Flushed line by line: a controller that takes the bench down with it loses none.
-        const QByteArray line = entry.json() + '\n';
+        const QByteArray line = traceLine(record) + '\n';
         std::fwrite(line.constData(), 1, std::size_t(line.size()), file_);
         std::fflush(file_);
     }
-    ring_.push_back(std::move(entry));
-    if (ring_.size() > ringSize)
-        ring_.pop_front();
+    switch (record.kind) {
+    case TraceKind::Outcome:
+        complete(record);
+        break;
+    case TraceKind::Call:
+    case TraceKind::Events:
+    case TraceKind::Event:
+        ring_.push_back(std::move(record));
+        if (ring_.size() > ringSize)
+            ring_.pop_front();
+        break;
+    default:
+        break;
+    }
+    return record.sequence;
 }
 
-QList<TraceEntry> CallTrace::last(int count) const
+void CallTrace::complete(const TraceRecord &outcome)
+{
+    const auto call = std::find_if(ring_.rbegin(), ring_.rend(), [&](const TraceRecord &record) {
+        return record.isCall() && record.sequence == outcome.call;
+    });
+    if (call == ring_.rend())
+        return;
+    call->returned = outcome.returned;
+    call->result = outcome.result;
+    call->failure = outcome.failure;
+    call->duration = outcome.duration;
+}
+
+QList<TraceRecord> CallTrace::last(int count) const
 {
     const std::lock_guard lock(mutex_);
-    QList<TraceEntry> entries;
+    QList<TraceRecord> records;
     const std::size_t from = ring_.size() > std::size_t(count) ? ring_.size() - std::size_t(count) : 0;
     for (std::size_t i = from; i < ring_.size(); ++i)
-        entries << ring_[i];
-    return entries;
+        records << ring_[i];
+    return records;
 }
 
 QString traceThreadName()

@@ -1,52 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The record of every controller call and of each batch of events: kept in a bounded ring for the
-// crash message, and written to a file as JSON lines when one is given, each flushed as written.
+// The record of every controller call, event and lifecycle step: kept in a bounded ring for the
+// crash message, and written to a file in the trace format when one is given, each line flushed
+// as written.
 #pragma once
 
-#include <QString>
-#include <QStringList>
-#include <QVariant>
-#include <QVariantList>
+#include "TraceFormat.h"
 
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <mutex>
-#include <optional>
-
-namespace kaleidon {
-class ControllerError;
-}
-
-struct TracedEvent
-{
-    QString name;  // "OnSolenoid" or "OnStateChange"
-    QVariantList arguments;
-};
-
-struct TraceEntry
-{
-    quint64 sequence = 0;
-    std::chrono::microseconds at{0};  // monotonic, since the trace began
-    QString thread;                   // "main", or the raising thread's id
-    // A call: its operation, arguments and outcome.
-    QString operation;
-    QVariantList arguments;
-    QVariant result;
-    std::optional<qint32> failureCode;
-    QString failureDescription;
-    std::chrono::microseconds duration{0};
-    // A batch of events: how many, the first and the last (operation is empty).
-    qint64 eventCount = 0;
-    TracedEvent firstEvent;
-    TracedEvent lastEvent;
-
-    bool isCall() const { return !operation.isEmpty(); }
-    // One line for people: "StartEmulation(0, 99) failed: ...", "12 events, OnSolenoid(1, 1) ... OnSolenoid(3, 0)".
-    QString readable() const;
-    // One JSON object, without a line end.
-    QByteArray json() const;
-};
 
 class CallTrace
 {
@@ -58,21 +21,32 @@ public:
     CallTrace(const CallTrace &) = delete;
     CallTrace &operator=(const CallTrace &) = delete;
 
-    // Also writes every entry to path ("-": standard error). False, with error set, when it cannot.
+    // Also writes every record to path ("-": standard error). False, with error set, when it cannot.
+    // The file is this process's alone: no process it starts (the controller host, or one the
+    // controller starts) inherits it.
     bool writeTo(const QString &path, QString *error);
+    bool writing() const;
+    // Whether every event gets a line of its own, rather than one per batch.
+    void setEveryEvent(bool everyEvent) { everyEvent_ = everyEvent; }
+    bool everyEvent() const { return everyEvent_; }
 
-    // The clock the entries are stamped with.
+    // The clock the records are stamped with.
     std::chrono::microseconds now() const;
-    // Any thread.
-    void add(TraceEntry entry);
-    // The newest entries, oldest first, at most count of them.
-    QList<TraceEntry> last(int count) const;
+    // Any thread. Numbers the record and returns its sequence number. An Outcome also completes
+    // its call in the ring, so that the crash message shows how each call ended.
+    quint64 add(TraceRecord record);
+    // The newest calls and events, oldest first, at most count of them; a call that has not
+    // returned shows no outcome.
+    QList<TraceRecord> last(int count) const;
 
 private:
+    void complete(const TraceRecord &outcome);
+
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    bool everyEvent_ = false;
     mutable std::mutex mutex_;
     quint64 nextSequence_ = 1;       // guarded by mutex_
-    std::deque<TraceEntry> ring_;    // guarded by mutex_
+    std::deque<TraceRecord> ring_;   // guarded by mutex_
     std::FILE *file_ = nullptr;      // guarded by mutex_
     bool ownsFile_ = false;
 };

@@ -5,6 +5,36 @@
 #include "ControllerFailure.h"
 #include "TracingController.h"
 
+#include <kaleidon/ControllerFactory.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace {
+
+qint64 microsecondsSince(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1000;
+}
+
+QJsonObject failureDetails(const kaleidon::ControllerError &error)
+{
+    return {{QStringLiteral("failure"), tracedFailureJson(TracedFailure::of(error))}};
+}
+
+QJsonObject hostEndDetails(const HostEnd &end)
+{
+    QJsonObject details{{QStringLiteral("pid"), end.pid}, {QStringLiteral("how"), end.how}};
+    if (end.exitStatus)
+        details.insert(QStringLiteral("exit_status"), *end.exitStatus);
+    if (end.signal)
+        details.insert(QStringLiteral("signal"), *end.signal);
+    return details;
+}
+
+}  // namespace
+
 ControllerSupervisor::ControllerSupervisor(ControllerFacility &facility, SupervisorOptions options, QObject *parent)
     : QObject(parent), facility_(facility), options_(std::move(options))
 {
@@ -17,7 +47,45 @@ ControllerSupervisor::~ControllerSupervisor()
 
 bool ControllerSupervisor::openTrace(QString *error)
 {
-    return options_.traceFile.isEmpty() || trace_.writeTo(options_.traceFile, error);
+    if (options_.traceFile.isEmpty())
+        return true;
+    if (!trace_.writeTo(options_.traceFile, error))
+        return false;
+    trace_.setEveryEvent(options_.traceEveryEvent);
+    TraceRecord header;
+    header.kind = TraceKind::Header;
+    header.header = traceHeader();
+    trace_.add(std::move(header));
+    return true;
+}
+
+TraceHeader ControllerSupervisor::traceHeader() const
+{
+    TraceHeader header;
+    header.tool = QCoreApplication::applicationName();
+    header.toolVersion = QCoreApplication::applicationVersion();
+    header.sdkVersion = QStringLiteral(KALEIDON_CONTROLLER_SDK_VERSION);
+    header.programId = options_.isolation.programId;
+    header.pluginFile = options_.isolation.pluginFile.isEmpty()
+                            ? facility_.pluginFileFor(header.programId)
+                            : QFileInfo(options_.isolation.pluginFile).absoluteFilePath();
+    if (!header.pluginFile.isEmpty())
+        header.pluginSha256 = fileSha256(header.pluginFile);
+    header.isolated = options_.isolated;
+    header.everyEvent = options_.traceEveryEvent;
+    header.started = QDateTime::currentDateTimeUtc();
+    return header;
+}
+
+void ControllerSupervisor::traceLifecycle(const QString &what, const QJsonObject &details)
+{
+    TraceRecord record;
+    record.kind = TraceKind::Lifecycle;
+    record.at = trace_.now();
+    record.thread = traceThreadName();
+    record.what = what;
+    record.details = details;
+    trace_.add(std::move(record));
 }
 
 kaleidon::Controller *ControllerSupervisor::controller() const
@@ -28,18 +96,43 @@ kaleidon::Controller *ControllerSupervisor::controller() const
 void ControllerSupervisor::start()
 {
     release();
-    controller_ = std::make_unique<TracingController>(create(), trace_);
+    QElapsedTimer took;
+    took.start();
+    try {
+        controller_ = std::make_unique<TracingController>(create(), trace_);
+    } catch (const kaleidon::ControllerError &error) {
+        traceLifecycle(QStringLiteral("create-failed"), failureDetails(error));
+        throw;
+    }
+    traceLifecycle(QStringLiteral("created"), {{QStringLiteral("duration_us"), microsecondsSince(took)}});
     setState(State::Running);
 }
 
 void ControllerSupervisor::release()
 {
-    controller_.reset();
+    destroyController();
     setState(State::NoController);
+}
+
+void ControllerSupervisor::destroyController()
+{
+    if (!controller_)
+        return;
+    if (proxy_) {
+        // The host tells how long the destructor took, and then how it ended.
+        proxy_->shutdown();
+        controller_.reset();
+        return;
+    }
+    QElapsedTimer took;
+    took.start();
+    controller_.reset();
+    traceLifecycle(QStringLiteral("destroyed"), {{QStringLiteral("duration_us"), microsecondsSince(took)}});
 }
 
 void ControllerSupervisor::restart()
 {
+    traceLifecycle(QStringLiteral("restart"));
     release();
     start();
 }
@@ -65,7 +158,15 @@ std::unique_ptr<kaleidon::Controller> ControllerSupervisor::create()
 
 std::unique_ptr<kaleidon::Controller> ControllerSupervisor::createIsolated()
 {
-    std::unique_ptr<ControllerProxy> proxy = startIsolatedController(options_.isolation);
+    IsolationOptions isolation = options_.isolation;
+    isolation.hostStarted = [this](qint64 pid) {
+        traceLifecycle(QStringLiteral("host-started"), {{QStringLiteral("pid"), pid}});
+    };
+    isolation.hostEnded = [this](const HostEnd &end) { traceLifecycle(QStringLiteral("host-ended"), hostEndDetails(end)); };
+    isolation.controllerDestroyed = [this](std::chrono::microseconds took) {
+        traceLifecycle(QStringLiteral("destroyed"), {{QStringLiteral("duration_us"), qint64(took.count())}});
+    };
+    std::unique_ptr<ControllerProxy> proxy = startIsolatedController(isolation);
     proxy_ = proxy.get();
     connect(proxy.get(), &ControllerProxy::hostStopped, this,
             [this](qint32 code, const QString &description, bool duringCall) {

@@ -9,6 +9,7 @@
 #include "CallTrace.h"
 #include "IsolatedController.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 
@@ -22,6 +23,7 @@ struct SupervisorOptions
     bool isolated = false;        // in the controller host; else inside the bench's own process
     IsolationOptions isolation;   // which controller, and (isolated) how it is run
     QString traceFile;            // when not empty: every call is also written there ("-": standard error)
+    bool traceEveryEvent = false; // a trace line for every event, rather than one per batch
 };
 
 class ControllerSupervisor : public QObject
@@ -36,8 +38,10 @@ public:
     ControllerSupervisor(ControllerFacility &facility, SupervisorOptions options, QObject *parent = nullptr);
     ~ControllerSupervisor() override;
 
-    // Opens the trace file, if one was given. False, with error set, when it cannot.
+    // Opens the trace file, if one was given, and writes its header. False, with error set, when it cannot.
     bool openTrace(QString *error);
+    // Writes a lifecycle line (what, and its other fields) to the trace.
+    void traceLifecycle(const QString &what, const QJsonObject &details = {});
 
     State state() const { return state_; }
     bool isolated() const { return options_.isolated; }
@@ -68,6 +72,9 @@ Q_SIGNALS:
 private:
     std::unique_ptr<kaleidon::Controller> create();
     std::unique_ptr<kaleidon::Controller> createIsolated();
+    // Lets the controller go and traces how long that took.
+    void destroyController();
+    TraceHeader traceHeader() const;
     void setState(State state);
 
     ControllerFacility &facility_;

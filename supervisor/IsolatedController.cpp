@@ -57,6 +57,9 @@ void ControllerProxy::launch()
         throw ControllerFailure::Error(ControllerFailure::HostFailed,
                                         QStringLiteral("The controller host %1 could not be started: %2")
                                             .arg(executable, error));
+    hostPid_ = process_->processId();
+    if (options_.hostStarted)
+        options_.hostStarted(hostPid_);
     channel_->setSocketDescriptor(benchEnd);
     connect(channel_, &QLocalSocket::readyRead, this, &ControllerProxy::readChannel);
     connect(channel_, &QLocalSocket::disconnected, this, &ControllerProxy::noticeStopped);
@@ -99,7 +102,7 @@ HostShutdown ControllerProxy::shutdown()
     result.exitedCleanly = endedHow_.isEmpty() && process_->exitStatus() == QProcess::NormalExit
                            && process_->exitCode() == 0 && destroyed_.has_value();
     if (destroyed_)
-        result.destroyTook = std::chrono::milliseconds(destroyed_->destroyMicroseconds / 1000);
+        result.destroyTook = std::chrono::microseconds(destroyed_->destroyMicroseconds);
     result.eventsAfterDestruction = eventsAfterDestroy_;
     shutdown_ = result;
     stopped_ = true;
@@ -202,6 +205,8 @@ void ControllerProxy::take(const wire::Frame &frame)
         break;
     case wire::Kind::Destroyed:
         destroyed_ = wire::decodeDestroyed(frame.payload);
+        if (destroyed_ && options_.controllerDestroyed)
+            options_.controllerDestroyed(std::chrono::microseconds(destroyed_->destroyMicroseconds));
         break;
     default:
         break;
@@ -294,14 +299,30 @@ void ControllerProxy::noticeStopped()
 
 void ControllerProxy::reap(std::chrono::milliseconds grace)
 {
-    if (process_->state() == QProcess::NotRunning)
-        return;
-    if (!process_->waitForFinished(int(std::max(grace, 1ms).count()))) {
+    if (process_->state() != QProcess::NotRunning && !process_->waitForFinished(int(std::max(grace, 1ms).count()))) {
         if (endedHow_.isEmpty())
             endedHow_ = QStringLiteral("killed after %1 s").arg(shutdownGrace.count() / 1000);
         process_->kill();
         process_->waitForFinished(-1);
     }
+    tellEnded();
+}
+
+void ControllerProxy::tellEnded()
+{
+    if (endTold_ || hostPid_ == 0 || process_->state() != QProcess::NotRunning)
+        return;
+    endTold_ = true;
+    if (!options_.hostEnded)
+        return;
+    HostEnd end;
+    end.pid = hostPid_;
+    end.how = howItEnded();
+    if (process_->exitStatus() == QProcess::NormalExit)
+        end.exitStatus = process_->exitCode();
+    else
+        end.signal = process_->exitCode();
+    options_.hostEnded(end);
 }
 
 QString ControllerProxy::howItEnded() const

@@ -9,11 +9,21 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QLocalSocket;
 class QProcess;
+
+// How the controller host ended, as far as this process can tell.
+struct HostEnd
+{
+    qint64 pid = 0;
+    QString how;                    // as HostShutdown::how says it
+    std::optional<int> exitStatus;  // when it exited
+    std::optional<int> signal;      // when a signal ended it
+};
 
 struct IsolationOptions
 {
@@ -22,6 +32,11 @@ struct IsolationOptions
     std::chrono::milliseconds callTimeout{0}; // 0: no limit (the bench's window asks its user); otherwise a call that
                                               // has not returned by then ends the host and fails as a hang
     QString hostExecutable;            // empty: the installed/build-tree host beside the program
+    // Told, on the proxy's thread, when the host has started, and once when it has ended.
+    std::function<void(qint64 pid)> hostStarted;
+    std::function<void(const HostEnd &end)> hostEnded;
+    // Told when the host says the controller's destructor has returned, and how long it ran.
+    std::function<void(std::chrono::microseconds took)> controllerDestroyed;
 };
 
 // What became of the host when the proxy let the controller go.
@@ -29,7 +44,7 @@ struct HostShutdown
 {
     bool exitedCleanly = false;            // exit status 0, no signal, within the grace period
     QString how;                           // e.g. "exited with status 0", "signal 11 (Segmentation fault)", "killed after 3 s"
-    std::chrono::milliseconds destroyTook{0}; // time the controller's destructor took in the host
+    std::chrono::microseconds destroyTook{0}; // time the controller's destructor took in the host
     int eventsAfterDestruction = 0;        // events that reached the bench after the controller was destroyed
 };
 
@@ -54,6 +69,8 @@ public:
 
     // Whether the host still runs; false once it has ended, however it ended.
     bool hostRunning() const;
+    // The host's process id, also once it has ended.
+    qint64 hostPid() const { return hostPid_; }
     // Ends the host now; a call in progress then fails as a crash, "stopped during <Operation>: <how>".
     void endHost(const QString &how);
     // The bench's window (an X11 window id), for the controller's dialogs to stay above it.
@@ -98,6 +115,8 @@ private:
     // Waits for the host's exit (or kills it) and notes how it ended.
     void reap(std::chrono::milliseconds grace);
     QString howItEnded() const;
+    // Tells options_.hostEnded, once, how the host ended.
+    void tellEnded();
 
     IsolationOptions options_;
     QProcess *process_ = nullptr;
@@ -106,6 +125,8 @@ private:
     quint32 nextSequence_ = 1;
     quint32 deliveringNumber_ = 0;
     quint32 hostEventsSent_ = 0;
+    qint64 hostPid_ = 0;
+    bool endTold_ = false;
 
     std::optional<wire::Ready> ready_;
     std::optional<wire::Reply> reply_;

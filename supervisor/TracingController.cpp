@@ -31,36 +31,46 @@ QVariant TracingController::forward(Operation operation, const QVariantList &arg
 {
     // Events raised before the call come before it in the trace.
     closeBatch();
-    TraceEntry entry;
-    entry.thread = traceThreadName();
-    entry.operation = operationName(operation);
-    entry.arguments = arguments;
-    entry.at = trace_.now();
+    TraceRecord call;
+    call.kind = TraceKind::Call;
+    call.thread = traceThreadName();
+    call.operation = operationName(operation);
+    call.arguments = arguments;
+    call.at = trace_.now();
+    // Written before the call runs: a call that takes the bench down with it is in the file.
+    TraceRecord outcome;
+    outcome.kind = TraceKind::Outcome;
+    outcome.thread = call.thread;
+    outcome.operation = call.operation;
+    const std::chrono::microseconds started = call.at;
+    outcome.call = trace_.add(std::move(call));
     inCall_ = true;
+    QVariant result;
     try {
         try {
-            entry.result = invokeOperation(*inner_, operation, arguments);
+            result = invokeOperation(*inner_, operation, arguments);
         } catch (...) {
-            ControllerFailure::rethrowAsControllerError(entry.operation);
+            ControllerFailure::rethrowAsControllerError(outcome.operation);
         }
     } catch (const kaleidon::ControllerError &error) {
-        entry.failureCode = error.code();
-        entry.failureDescription = error.description();
-        finish(std::move(entry));
+        outcome.failure = TracedFailure::of(error);
+        finish(std::move(outcome), started);
         throw;
     }
-    const QVariant result = entry.result;
-    finish(std::move(entry));
+    outcome.returned = true;
+    outcome.result = QJsonValue::fromVariant(result);
+    finish(std::move(outcome), started);
     return result;
 }
 
-void TracingController::finish(TraceEntry entry)
+void TracingController::finish(TraceRecord outcome, std::chrono::microseconds started)
 {
     inCall_ = false;
-    entry.duration = trace_.now() - entry.at;
-    trace_.add(std::move(entry));
-    // Events raised while the call ran follow it, however long it ran.
+    // Events raised while the call ran come between it and its outcome, however long it ran.
     closeBatch();
+    outcome.at = trace_.now();
+    outcome.duration = outcome.at - started;
+    trace_.add(std::move(outcome));
 }
 
 void TracingController::note(RawEvent event)
@@ -74,6 +84,8 @@ void TracingController::note(RawEvent event)
             batch_.at = trace_.now();
         }
         batch_.last = event;
+        if (trace_.everyEvent())
+            batch_.every.push_back({event, traceThreadName(), trace_.now()});
         wake = !std::exchange(wakeScheduled_, true);
     }
     if (wake)
@@ -106,14 +118,32 @@ bool TracingController::closeBatch()
     }
     if (batch.count == 0)
         return false;
-    TraceEntry entry;
-    entry.at = batch.at;
-    entry.thread = batch.thread;
-    entry.eventCount = batch.count;
-    entry.firstEvent = traced(batch.first);
-    entry.lastEvent = traced(batch.last);
-    trace_.add(std::move(entry));
+    if (!batch.every.empty()) {
+        writeEveryEvent(batch.every);
+        return true;
+    }
+    TraceRecord record;
+    record.kind = TraceKind::Events;
+    record.at = batch.at;
+    record.thread = batch.thread;
+    record.count = batch.count;
+    record.first = traced(batch.first);
+    record.last = traced(batch.last);
+    trace_.add(std::move(record));
     return true;
+}
+
+void TracingController::writeEveryEvent(const std::vector<StampedEvent> &events)
+{
+    for (const StampedEvent &event : events) {
+        TraceRecord record;
+        record.kind = TraceKind::Event;
+        record.at = event.at;
+        record.thread = event.thread;
+        record.count = 1;
+        record.first = traced(event.event);
+        trace_.add(std::move(record));
+    }
 }
 
 TracedEvent TracingController::traced(const RawEvent &event)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Wraps any controller and records each call it passes on, and each batch of its events, in a
-// CallTrace. Also the one place where whatever else a controller throws becomes a ControllerError,
+// Wraps any controller and records each call it passes on, before it runs and once it ended, and
+// its events (in batches, or each on its own), in a CallTrace. Also the one place where whatever else a controller throws becomes a ControllerError,
 // so that both the bench's modes trace and fail alike.
 #pragma once
 
@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class TracingController : public ForwardingController
 {
@@ -33,6 +34,12 @@ private:
         qint32 first;
         qint32 second;
     };
+    struct StampedEvent
+    {
+        RawEvent event;
+        QString thread;
+        std::chrono::microseconds at;
+    };
     struct Batch
     {
         qint64 count = 0;
@@ -40,14 +47,16 @@ private:
         RawEvent last{};
         QString thread;
         std::chrono::microseconds at{0};
+        std::vector<StampedEvent> every;  // when the trace has a line for every event
     };
 
-    // Records a finished call, then the events raised while it ran.
-    void finish(TraceEntry entry);
+    // Records the events raised while the call ran, then its outcome.
+    void finish(TraceRecord outcome, std::chrono::microseconds started);
     // Any thread.
     void note(RawEvent event);
     // Writes the events noted so far as one entry, if any; runs on the controller's owning thread.
     bool closeBatch();
+    void writeEveryEvent(const std::vector<StampedEvent> &events);
     // The wake after a batch of events: events raised during a call are written after the call.
     void closeBatchUnlessInCall();
     // While events keep coming, the next batch is taken a frame later rather than at once, so a

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The real program's command line: --help and --version, and --trace, which writes exactly the
-// calls of a short run, in order, in both modes; and no controller host outlives a killed bench.
+// The real program's command line: --help and --version, and --trace, which writes its header and
+// exactly the calls of a short run, each before it runs and once it ended, in both modes, keeps
+// the call that crashed, and is not inherited by the controller host; and no controller host
+// outlives a killed bench.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,6 +44,26 @@ QList<QJsonObject> jsonLines(const QByteArray &text)
     return lines;
 }
 
+// Whether process pid holds a descriptor open on path.
+bool holdsOpen(const QString &pid, const QString &path)
+{
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &descriptor : descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (descriptor.symLinkTarget() == QFileInfo(path).canonicalFilePath())
+            return true;
+    }
+    return false;
+}
+
+QList<QJsonObject> ofKind(const QList<QJsonObject> &lines, const QString &kind)
+{
+    QList<QJsonObject> found;
+    for (const QJsonObject &line : lines)
+        if (line.value(u"kind").toString() == kind)
+            found << line;
+    return found;
+}
+
 QStringList childrenOf(qint64 pid)
 {
     QStringList children;
@@ -74,6 +97,8 @@ private slots:
     void helpAndVersionNeedNoDisplay();
     void theTraceOfAShortRunHoldsExactlyItsCalls_data();
     void theTraceOfAShortRunHoldsExactlyItsCalls();
+    void theTraceOfACrashHoldsTheCrashingCall_data();
+    void theTraceOfACrashHoldsTheCrashingCall();
 };
 
 void CommandLineTest::helpAndVersionNeedNoDisplay_data()
@@ -115,6 +140,7 @@ void CommandLineTest::theTraceOfAShortRunHoldsExactlyItsCalls()
 {
     QFETCH(QStringList, options);
     QFETCH(bool, toStandardError);
+    const bool isolated = !options.contains(u"--in-process"_qs);
     QTemporaryDir scratch;
     const QString traceFile = scratch.filePath(u"trace.jsonl"_qs);
     QProcess process;
@@ -129,10 +155,13 @@ void CommandLineTest::theTraceOfAShortRunHoldsExactlyItsCalls()
         QFile file(traceFile);
         return file.open(QIODevice::ReadOnly) ? jsonLines(file.readAll()) : QList<QJsonObject>();
     };
-    QTRY_COMPARE_WITH_TIMEOUT(trace().size(), startUpCalls.size(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(ofKind(trace(), u"outcome"_qs).size(), startUpCalls.size(), 30000);
     QTest::qWait(300);  // a call after the last one of start-up would be a fault too
     const QStringList hosts = childrenOf(process.processId());
-    QCOMPARE(hosts.size(), options.contains(u"--in-process"_qs) ? 0 : 1);
+    QCOMPARE(hosts.size(), isolated ? 1 : 0);
+    // The trace is the bench's: the host, and whatever the controller starts, never holds it.
+    for (const QString &host : hosts)
+        QVERIFY2(!holdsOpen(host, traceFile), "the controller host inherited the trace file");
 
     // The bench killed outright takes its controller host with it.
     ::kill(pid_t(process.processId()), SIGKILL);
@@ -141,21 +170,97 @@ void CommandLineTest::theTraceOfAShortRunHoldsExactlyItsCalls()
         QTRY_VERIFY2(hasEnded(host), "the controller host outlived the bench");
 
     const QList<QJsonObject> lines = trace();
-    QCOMPARE(lines.size(), startUpCalls.size());
+    const QJsonObject header = lines.value(0);
+    QCOMPARE(header.value(u"kind").toString(), u"header"_qs);
+    QCOMPARE(header.value(u"format").toString(), u"kaleidon-trace"_qs);
+    QCOMPARE(header.value(u"version").toInt(), 1);
+    QCOMPARE(header.value(u"tool").toString(), u"kaleidon-test"_qs);
+    QCOMPARE(header.value(u"tool_version").toString(), QStringLiteral(KALEIDON_VERSION));
+    QCOMPARE(header.value(u"mode").toString(), isolated ? u"isolated"_qs : u"in-process"_qs);
+    QCOMPARE(header.value(u"events").toString(), u"batched"_qs);
+    QVERIFY(header.value(u"plugin").toString().endsWith(u"/kaleidon-controllers/libkaleidon_faulty_plugin.so"));
+    QCOMPARE(header.value(u"plugin_sha256").toString().size(), 64);
+
+    QStringList lifecycle;
+    for (const QJsonObject &line : ofKind(lines, u"lifecycle"_qs))
+        lifecycle << line.value(u"what").toString();
+    const QStringList expectedLifecycle = isolated ? QStringList{u"host-started"_qs, u"created"_qs}
+                                                   : QStringList{u"created"_qs};
+    QCOMPARE(lifecycle, expectedLifecycle);
+
+    // After the lifecycle lines, each call's line and then its outcome's, numbered in order.
+    const QList<QJsonObject> calls = lines.mid(1 + lifecycle.size());
+    QCOMPARE(calls.size(), 2 * startUpCalls.size());
     qint64 previousTime = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QJsonObject &line = lines.at(i);
-        QCOMPARE(line.value(u"seq").toInteger(), i + 1);
-        QCOMPARE(line.value(u"op").toString(), startUpCalls.at(i));
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const QJsonObject &line = calls.at(i);
+        QCOMPARE(line.value(u"seq").toInteger(), 1 + lifecycle.size() + i);
+        QCOMPARE(line.value(u"kind").toString(), i % 2 == 0 ? u"call"_qs : u"outcome"_qs);
+        QCOMPARE(line.value(u"op").toString(), startUpCalls.at(i / 2));
         QCOMPARE(line.value(u"thread").toString(), u"main"_qs);
-        QVERIFY(line.value(u"t_us").toInteger() > previousTime);
+        QVERIFY(line.value(u"t_us").toInteger() >= previousTime);
         previousTime = line.value(u"t_us").toInteger();
-        QVERIFY(line.value(u"duration_us").toInteger() >= 0);
-        QVERIFY(!line.contains(u"failure"));
+        if (i % 2 == 1) {
+            QCOMPARE(line.value(u"call").toInteger(), calls.at(i - 1).value(u"seq").toInteger());
+            QVERIFY(line.value(u"duration_us").toInteger() >= 0);
+            QVERIFY(!line.contains(u"failure"));
+        }
     }
-    QCOMPARE(lines.at(4).value(u"result").toArray(), (QJsonArray{u"beta"_qs, u"Alpha"_qs}));
-    QCOMPARE(lines.at(5).value(u"args").toArray(), QJsonArray{u""_qs});
-    QCOMPARE(lines.at(11).value(u"result").toInt(), 1);  // the fake's BorderX
+    QCOMPARE(calls.at(9).value(u"result").toArray(), (QJsonArray{u"beta"_qs, u"Alpha"_qs}));
+    QCOMPARE(calls.at(10).value(u"args").toArray(), QJsonArray{u""_qs});
+    QCOMPARE(calls.at(23).value(u"result").toInt(), 1);  // the fake's BorderX
+}
+
+void CommandLineTest::theTraceOfACrashHoldsTheCrashingCall_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("isolated") << QStringList{};
+    QTest::newRow("in-process") << QStringList{u"--in-process"_qs};
+}
+
+void CommandLineTest::theTraceOfACrashHoldsTheCrashingCall()
+{
+    QFETCH(QStringList, options);
+    const bool isolated = options.isEmpty();
+    QTemporaryDir scratch;
+    const QString traceFile = scratch.filePath(u"trace.jsonl"_qs);
+    QProcess process;
+    QProcessEnvironment environment = benchEnvironment();
+    environment.insert(u"KALEIDON_FAULT"_qs, u"GameList:segfault"_qs);
+    process.setProcessEnvironment(environment);
+    process.start(bench, options << u"--trace"_qs << traceFile);
+    QVERIFY(process.waitForStarted());
+    const auto trace = [&] {
+        QFile file(traceFile);
+        return file.open(QIODevice::ReadOnly) ? jsonLines(file.readAll()) : QList<QJsonObject>();
+    };
+    // In-process the bench dies with its controller; isolated, it tells of the crash and waits.
+    const auto gameListEnded = [&] {
+        const QList<QJsonObject> outcomes = ofKind(trace(), u"outcome"_qs);
+        return !outcomes.isEmpty() && outcomes.last().value(u"op").toString() == u"GameList";
+    };
+    if (isolated)
+        QTRY_VERIFY_WITH_TIMEOUT(gameListEnded(), 30000);
+    else
+        QVERIFY(process.waitForFinished(30000));
+    process.kill();
+    process.waitForFinished();
+
+    const QList<QJsonObject> calls = ofKind(trace(), u"call"_qs);
+    QVERIFY(!calls.isEmpty());
+    QCOMPARE(calls.last().value(u"op").toString(), u"GameList"_qs);
+    const QList<QJsonObject> outcomes = ofKind(trace(), u"outcome"_qs);
+    if (isolated) {
+        const QJsonObject failure = outcomes.last().value(u"failure").toObject();
+        QCOMPARE(failure.value(u"kind").toString(), u"crashed"_qs);
+        QVERIFY2(failure.value(u"description").toString().contains(u"during GameList"),
+                 qPrintable(failure.value(u"description").toString()));
+        const QJsonObject ended = ofKind(trace(), u"lifecycle"_qs).last();
+        QCOMPARE(ended.value(u"what").toString(), u"host-ended"_qs);
+        QCOMPARE(ended.value(u"signal").toInt(), SIGSEGV);
+    } else {
+        QCOMPARE(outcomes.size(), calls.size() - 1);  // the crashing call never ended
+    }
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QSignalSpy>
 #include <QTest>
@@ -113,6 +114,8 @@ private slots:
     void shutdownSaysHowTheHostEnded_data();
     void shutdownSaysHowTheHostEnded();
     void theTraceHoldsEveryCallInOrder();
+    void theTraceFileReadsBackAsWritten_data();
+    void theTraceFileReadsBackAsWritten();
 };
 
 void SupervisorTest::startsAndReleases_data()
@@ -465,10 +468,87 @@ void SupervisorTest::theTraceHoldsEveryCallInOrder()
     controller.SetSwitch(6, 1);
     failureOf([&] { controller.StartEmulation(0, 99); });
     QStringList seen;
-    for (const TraceEntry &entry : supervisor.trace().last(10))
+    for (const TraceRecord &entry : supervisor.trace().last(10))
         seen << entry.readable();
     QCOMPARE(seen, (QStringList{u"SetSelectedGame(\"Alpha\")"_qs, u"3 events: OnSolenoid(1, 1) ... OnSolenoid(1, 0)"_qs,
                                 u"SetSwitch(6, 1)"_qs, u"StartEmulation(0, 99)"_qs}));
+}
+
+void SupervisorTest::theTraceFileReadsBackAsWritten_data()
+{
+    QTest::addColumn<bool>("isolated");
+    QTest::addColumn<bool>("everyEvent");
+    QTest::addColumn<QStringList>("kinds");
+    const QStringList batched{u"call SetSelectedGame"_qs, u"events 3"_qs, u"outcome SetSelectedGame"_qs};
+    const QStringList every{u"call SetSelectedGame"_qs, u"event OnSolenoid(1, 1)"_qs, u"event OnSolenoid(2, 1)"_qs,
+                            u"event OnSolenoid(1, 0)"_qs, u"outcome SetSelectedGame"_qs};
+    const QStringList calls{u"call StartEmulation"_qs, u"outcome StartEmulation"_qs};
+    const QStringList hostStart{u"lifecycle host-started"_qs, u"lifecycle created"_qs};
+    const QStringList hostEnd{u"lifecycle destroyed"_qs, u"lifecycle host-ended"_qs};
+    QTest::newRow("isolated, batched") << true << false << hostStart + batched + calls + hostEnd;
+    QTest::newRow("isolated, every event") << true << true << hostStart + every + calls + hostEnd;
+    QTest::newRow("in-process, batched")
+        << false << false << QStringList{u"lifecycle created"_qs} + batched + calls + QStringList{u"lifecycle destroyed"_qs};
+    QTest::newRow("in-process, every event")
+        << false << true << QStringList{u"lifecycle created"_qs} + every + calls + QStringList{u"lifecycle destroyed"_qs};
+}
+
+void SupervisorTest::theTraceFileReadsBackAsWritten()
+{
+    QFETCH(bool, isolated);
+    QFETCH(bool, everyEvent);
+    QFETCH(QStringList, kinds);
+    const FaultScope fault(u"StartEmulation:error"_qs);
+    QTemporaryDir scratch;
+    SupervisorOptions options = optionsFor(isolated);
+    options.traceFile = scratch.filePath(u"trace.jsonl"_qs);
+    options.traceEveryEvent = everyEvent;
+    {
+        ControllerFacility facility;
+        ControllerSupervisor supervisor(facility, options);
+        QString error;
+        QVERIFY(supervisor.openTrace(&error));
+        supervisor.start();
+        supervisor.controller()->SetSelectedGame(u"Alpha"_qs);  // raises three events
+        failureOf([&] { supervisor.controller()->StartEmulation(0, 99); });
+        supervisor.release();
+    }
+    QString error;
+    const std::optional<Trace> trace = readTraceFile(options.traceFile, &error);
+    QVERIFY2(trace, qPrintable(error));
+    QCOMPARE(trace->header.version, traceFormatVersion);
+    QCOMPARE(trace->header.isolated, isolated);
+    QCOMPARE(trace->header.everyEvent, everyEvent);
+    QCOMPARE(trace->header.pluginFile, faultyPlugin);
+    QCOMPARE(trace->header.pluginSha256, fileSha256(faultyPlugin));
+    QStringList seen;
+    for (const TraceRecord &record : trace->records) {
+        switch (record.kind) {
+        case TraceKind::Call:
+        case TraceKind::Outcome:
+            seen << (record.isCall() ? u"call "_qs : u"outcome "_qs) + record.operation;
+            break;
+        case TraceKind::Events:
+            seen << u"events "_qs + QString::number(record.count);
+            break;
+        case TraceKind::Event:
+            seen << u"event "_qs + readableEvent(record.first);
+            break;
+        case TraceKind::Lifecycle:
+            seen << u"lifecycle "_qs + record.what;
+            break;
+        default:
+            seen << u"other"_qs;
+        }
+    }
+    QCOMPARE(seen, kinds);
+    const TraceRecord &failed = trace->records.at(kinds.indexOf(u"outcome StartEmulation"_qs));
+    QVERIFY(failed.failure);
+    QCOMPARE(failed.failure->kind, FailureKind::Controller);
+    QCOMPARE(failed.failure->code, -7);
+    QCOMPARE(failed.call, trace->records.at(kinds.indexOf(u"call StartEmulation"_qs)).sequence);
+    if (isolated)
+        QCOMPARE(trace->records.last().details.value(u"exit_status").toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(SupervisorTest)

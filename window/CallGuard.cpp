@@ -146,7 +146,7 @@ void CallGuard::presentStopped(const QString &text, bool mayRestart)
 QString CallGuard::lastCalls() const
 {
     QStringList lines;
-    for (const TraceEntry &entry : supervisor_.trace().last(callsShownAfterCrash))
+    for (const TraceRecord &entry : supervisor_.trace().last(callsShownAfterCrash))
         lines << QStringLiteral("  ") + entry.readable();
     return lines.isEmpty() ? QStringLiteral("  (none)") : lines.join(QLatin1Char('\n'));
 }
