@@ -42,6 +42,8 @@ QJsonObject toJson(const CaseResult &result)
         {QStringLiteral("expected"), result.expected},
         {QStringLiteral("got"), QJsonArray::fromStringList(result.got)},
         {QStringLiteral("notes"), QJsonArray::fromStringList(result.notes)},
+        {QStringLiteral("controllerOutput"), result.output},
+        {QStringLiteral("controllerErrors"), result.errors},
         {QStringLiteral("seconds"), result.seconds},
     };
 }

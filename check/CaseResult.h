@@ -17,6 +17,8 @@ struct CaseResult
     QString expected;   // on failure
     QStringList got;    // on failure: each thing that went wrong
     QStringList notes;  // what was seen, whatever the verdict
+    QString output;     // what the controller's hosts wrote on their standard output during the case
+    QString errors;     // and on their standard error
     double seconds = 0;
 
     // Fails the case with one more finding; the first finding's expectation stands.

@@ -13,15 +13,36 @@ ParsedCommandLine refuse(const QString &message)
     return {std::nullopt, usageStatus, QStringLiteral("kaleidon-check: %1\nTry 'kaleidon-check --help'.\n").arg(message)};
 }
 
+// A whole number from `lowest` up, or nothing.
+std::optional<qint64> wholeNumber(const QString &text, qint64 lowest)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok && value >= lowest ? std::optional<qint64>(value) : std::nullopt;
+}
+
+std::optional<QString> readShard(const QString &text, ExploreOptions &explore)
+{
+    const QStringList parts = text.split(QLatin1Char('/'));
+    const auto shard = parts.size() == 2 ? wholeNumber(parts[0], 1) : std::nullopt;
+    const auto shards = parts.size() == 2 ? wholeNumber(parts[1], 1) : std::nullopt;
+    if (!shard || !shards || *shard > *shards || *shards > 100000)
+        return QStringLiteral("--shard takes I/N with 1 <= I <= N, got: %1").arg(text);
+    explore.shard = int(*shard);
+    explore.shards = int(*shards);
+    return std::nullopt;
+}
+
 }  // namespace
 
-ParsedCommandLine parseCheckCommandLine(const QStringList &arguments)
+ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStringList &knownCases)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Checks that a controller plugin keeps the Kaleidon Test Bench's contract, with no window "
-                       "system needed.\nExit status: 0 every case passed (or was skipped), 1 a case failed, "
-                       "2 the plugin could not be loaded at all or the command line is wrong."));
+                       "system needed.\nExit status: 0 every case passed (or was skipped and not required), 1 a "
+                       "case failed, 2 the plugin file is missing, cannot be read or loaded, serves no such program "
+                       "identifier, or the command line is wrong."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption programId(QStringLiteral("program-id"),
@@ -50,7 +71,42 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments)
                                         QStringLiteral("Write each script's golden file from this run."));
     const QCommandLineOption rebaselineMissing(QStringLiteral("rebaseline-missing"),
                                                QStringLiteral("Write only the golden files that do not exist yet."));
-    parser.addOptions({programId, games, slow, dialogs, junit, json, script, golden, rebaseline, rebaselineMissing});
+    const QCommandLineOption allowNoStart(
+        QStringLiteral("allow-no-start"),
+        QStringLiteral("Accept a controller that cannot start a game here (say, with no ROMs on a CI machine); the "
+                       "report says what was not checked."));
+    const QCommandLineOption require(QStringLiteral("require"),
+                                     QStringLiteral("Fail the run when any of these cases is skipped (comma-separated, "
+                                                    "or all)."),
+                                     QStringLiteral("CASE,..."));
+    const QCommandLineOption env(QStringLiteral("env"),
+                                 QStringLiteral("Set NAME to VALUE in the controller's environment only (repeatable): "
+                                                "its setup, such as where its ROMs are."),
+                                 QStringLiteral("NAME=VALUE"));
+    const QCommandLineOption explore(QStringLiteral("explore"),
+                                     QStringLiteral("Also run random call sequences against a model of the contract, "
+                                                    "each in a fresh host, and shrink a failing one to the shortest."));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("The exploration's seed (default: random; "
+                                                                         "printed)."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption sequences(QStringLiteral("sequences"),
+                                       QStringLiteral("How many sequences to explore (default: 200)."),
+                                       QStringLiteral("N"), QStringLiteral("200"));
+    const QCommandLineOption steps(QStringLiteral("steps"), QStringLiteral("Calls per sequence (default: 30)."),
+                                   QStringLiteral("N"), QStringLiteral("30"));
+    const QCommandLineOption exploreSeconds(QStringLiteral("explore-seconds"),
+                                            QStringLiteral("End the exploration after N seconds, shrinking included "
+                                                           "(default: no limit)."),
+                                            QStringLiteral("N"));
+    const QCommandLineOption jobs(QStringLiteral("jobs"),
+                                  QStringLiteral("Sequences run in N hosts at once (default: one per core)."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption shard(QStringLiteral("shard"),
+                                   QStringLiteral("Run only the I-th of N slices of the exploration, so that N "
+                                                  "machines share one campaign (same seed on each)."),
+                                   QStringLiteral("I/N"));
+    parser.addOptions({programId, games, slow, dialogs, allowNoStart, require, env, explore, seed, sequences, steps,
+                       exploreSeconds, jobs, shard, junit, json, script, golden, rebaseline, rebaselineMissing});
     parser.addPositionalArgument(QStringLiteral("PLUGIN_FILE"),
                                  QStringLiteral("The plugin file to check; without it, the plugin the bench would "
                                                 "find for the program identifier."),
@@ -82,6 +138,65 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments)
         return refuse(QStringLiteral("--golden names the golden file of one script; with several, each is beside its script"));
     if (options.rebaseline && options.rebaselineMissing)
         return refuse(QStringLiteral("--rebaseline and --rebaseline-missing exclude each other"));
+    options.allowNoStart = parser.isSet(allowNoStart);
+    for (const QString &setting : parser.values(env)) {
+        if (setting.section(QLatin1Char('='), 0, 0).isEmpty() || !setting.contains(QLatin1Char('=')))
+            return refuse(QStringLiteral("--env takes NAME=VALUE, got: %1").arg(setting));
+        options.environment << setting;
+    }
+    for (const QString &values : parser.values(require)) {
+        for (const QString &name : values.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (name == u"all")
+                options.required << knownCases;
+            else if (knownCases.contains(name))
+                options.required << name;
+            else
+                return refuse(QStringLiteral("--require takes case names (%1) or all, got: %2")
+                                  .arg(knownCases.join(QStringLiteral(", ")), name));
+        }
+    }
+    options.required.removeDuplicates();
+    ExploreOptions &exploring = options.explore;
+    exploring.enabled = parser.isSet(explore);
+    const auto number = [&](const QCommandLineOption &option, qint64 lowest, qint64 highest) -> std::optional<qint64> {
+        const auto value = wholeNumber(parser.value(option), lowest);
+        return value && *value <= highest ? value : std::nullopt;
+    };
+    const auto wrongNumber = [&](const QCommandLineOption &option, qint64 lowest) {
+        return refuse(QStringLiteral("--%1 takes a whole number from %2 up, got: %3")
+                          .arg(option.names().first()).arg(lowest).arg(parser.value(option)));
+    };
+    if (parser.isSet(seed)) {
+        bool valid = false;
+        exploring.seed = parser.value(seed).toULongLong(&valid);
+        if (!valid)
+            return wrongNumber(seed, 0);
+        exploring.seedGiven = true;
+    }
+    const auto sequenceCount = number(sequences, 1, 100000000);
+    if (!sequenceCount)
+        return wrongNumber(sequences, 1);
+    exploring.sequences = int(*sequenceCount);
+    const auto stepCount = number(steps, 1, 10000);
+    if (!stepCount)
+        return wrongNumber(steps, 1);
+    exploring.steps = int(*stepCount);
+    if (parser.isSet(exploreSeconds)) {
+        const auto budget = number(exploreSeconds, 1, 1000000);
+        if (!budget)
+            return wrongNumber(exploreSeconds, 1);
+        exploring.seconds = int(*budget);
+    }
+    if (parser.isSet(jobs)) {
+        const auto jobCount = number(jobs, 1, 1024);
+        if (!jobCount)
+            return wrongNumber(jobs, 1);
+        exploring.jobs = int(*jobCount);
+    }
+    if (parser.isSet(shard)) {
+        if (const std::optional<QString> wrong = readShard(parser.value(shard), exploring))
+            return refuse(*wrong);
+    }
     bool ok = true;
     if (parser.isSet(games)) {
         options.games = parser.value(games).toInt(&ok);

@@ -8,6 +8,18 @@
 #include <chrono>
 #include <optional>
 
+struct ExploreOptions
+{
+    bool enabled = false;
+    quint64 seed = 0;         // the campaign's; the same seed gives the same sequences
+    bool seedGiven = false;
+    int sequences = 200;      // at most this many (the time budget may end it sooner)
+    int steps = 30;           // calls per sequence
+    int seconds = 0;          // 0: no time budget
+    int jobs = 0;             // 0: one per core
+    int shard = 1, shards = 1;  // runs the shard-th of `shards` slices of the campaign
+};
+
 struct CheckOptions
 {
     QString programId = QStringLiteral("Kaleidon.Controller");
@@ -15,6 +27,10 @@ struct CheckOptions
     int games = -1;      // -1: every listed game
     std::chrono::milliseconds slowBound{100};
     bool dialogs = false;
+    bool allowNoStart = false;  // a controller that cannot start here is no failure of `games`
+    QStringList required;       // cases whose skip fails the run
+    QStringList environment;    // NAME=VALUE, for the controller's host only
+    ExploreOptions explore;
     QString junitFile;
     QString jsonFile;
     // --script: run these scripts instead of the conformance checks.
@@ -32,4 +48,5 @@ struct ParsedCommandLine
     QString message;
 };
 
-ParsedCommandLine parseCheckCommandLine(const QStringList &arguments);
+// knownCases: the names --require accepts (besides "all").
+ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStringList &knownCases);

@@ -21,6 +21,16 @@ struct GameRuns
     CaseResult games, stop, events;
     QStringList ran;  // the games that started and stopped cleanly
 };
-void checkGames(Probe &probe, const EventWatch &watch, GroupSink &sink, int count, GameRuns &runs);
+struct GameRunSettings
+{
+    int games = -1;             // how many of the listed games to run; -1 all
+    bool allowNoStart = false;  // no game starting is no failure
+};
+void checkGames(Probe &probe, const EventWatch &watch, GroupSink &sink, const GameRunSettings &settings,
+                GameRuns &runs);
+
+// Every member of the contract in every state a controller can be put in, each state in a host of
+// its own (made with host), so that a crash in one leaves the others checked.
+void checkStates(const IsolationOptions &host, GroupSink &sink, CaseResult &result);
 
 void checkDialogs(Probe &probe, CaseResult &result);

@@ -10,38 +10,37 @@ QString WatchedEvent::text() const
                     : QStringLiteral("OnStateChange(%1)").arg(first);
 }
 
-EventWatch::EventWatch(kaleidon::Controller &controller)
+EventWatch::EventWatch(ControllerProxy &controller) : controller_(controller)
 {
-    // Raised: seen on the raising thread itself, so that an event raised after a call returned
-    // counts as such, however late it would be handled.
-    const auto raisedEvent = [this](bool solenoid, qint32 first, qint32 second) {
-        record(WatchedEvent{solenoid, first, second});
+    // The proxy emits on this thread, the number of the event it emits at hand.
+    connect(&controller, &kaleidon::Controller::OnSolenoid, this, [this](qint32 number, qint32 active) {
+        received_ << WatchedEvent{true, number, active, controller_.deliveringEventNumber()};
+    }, Qt::DirectConnection);
+    connect(&controller, &kaleidon::Controller::OnStateChange, this, [this](qint32 state) {
+        received_ << WatchedEvent{false, state, 0, controller_.deliveringEventNumber()};
+    }, Qt::DirectConnection);
+}
+
+QStringList EventWatch::discrepancies() const
+{
+    QStringList found;
+    const auto note = [&](const QString &what) {
+        if (found.size() < 5)
+            found << what;
     };
-    connect(&controller, &kaleidon::Controller::OnSolenoid, this,
-            [raisedEvent](qint32 number, qint32 active) { raisedEvent(true, number, active); }, Qt::DirectConnection);
-    connect(&controller, &kaleidon::Controller::OnStateChange, this,
-            [raisedEvent](qint32 state) { raisedEvent(false, state, 0); }, Qt::DirectConnection);
-}
-
-void EventWatch::record(const WatchedEvent &event)
-{
-    const std::lock_guard lock(mutex_);
-    raised_ << event;
-    // Delivered: queued to this object, on the main thread, as the bench takes them. Posted
-    // under the lock, so that events of two threads are delivered in the order they were raised.
-    QMetaObject::invokeMethod(this, [this, event] { delivered_ << event; }, Qt::QueuedConnection);
-}
-
-qsizetype EventWatch::raisedCount() const
-{
-    const std::lock_guard lock(mutex_);
-    return raised_.size();
-}
-
-QList<WatchedEvent> EventWatch::raisedSince(qsizetype mark) const
-{
-    const std::lock_guard lock(mutex_);
-    return raised_.mid(mark);
+    quint32 expected = 0;
+    for (const WatchedEvent &event : received_) {
+        if (event.number > expected)
+            note(QStringLiteral("%1 event(s) lost before %2, the host's event %3")
+                     .arg(event.number - expected).arg(event.text()).arg(event.number));
+        else if (event.number < expected)
+            note(QStringLiteral("%1, the host's event %2, arrived again or out of order, after event %3")
+                     .arg(event.text()).arg(event.number).arg(expected - 1));
+        expected = std::max(expected, event.number + 1);
+    }
+    if (expected < hostSent())
+        note(QStringLiteral("the host sent %1 event(s), the last %2 never arrived").arg(hostSent()).arg(hostSent() - expected));
+    return found;
 }
 
 void serveEventsFor(int ms)

@@ -1,22 +1,20 @@
 // SPDX-License-Identifier: MIT
-// Watches a controller's two events: each as it is raised, on whatever thread raises it, and
-// each as it reaches this program's main thread, where the bench would handle it.
+// Watches a controller's two events as they reach this program, each with the number the host
+// gave it when the controller raised it, so that a lost, repeated or reordered event shows.
 #pragma once
 
-#include <kaleidon/Controller.h>
+#include "IsolatedController.h"
 
 #include <QList>
 #include <QObject>
-
-#include <mutex>
 
 struct WatchedEvent
 {
     bool solenoid = false;  // OnSolenoid, else OnStateChange
     qint32 first = 0;       // the solenoid's number, or the state
     qint32 second = 0;      // whether the solenoid is on
+    quint32 number = 0;     // the host's number: the how-manieth event the controller raised
 
-    bool operator==(const WatchedEvent &) const = default;
     QString text() const;  // "OnSolenoid(3, 1)"
 };
 
@@ -25,21 +23,22 @@ class EventWatch : public QObject
     Q_OBJECT
 
 public:
-    explicit EventWatch(kaleidon::Controller &controller);
+    explicit EventWatch(ControllerProxy &controller);
 
-    // The number raised so far: a mark to ask raisedSince() about later.
-    qsizetype raisedCount() const;
-    QList<WatchedEvent> raisedSince(qsizetype mark) const;
-    QList<WatchedEvent> raised() const { return raisedSince(0); }
-    // As they reached the main thread, which keeps them in order.
-    const QList<WatchedEvent> &delivered() const { return delivered_; }
+    // The number received so far: a mark to ask receivedSince() about later.
+    qsizetype receivedCount() const { return received_.size(); }
+    QList<WatchedEvent> receivedSince(qsizetype mark) const { return received_.mid(mark); }
+    const QList<WatchedEvent> &received() const { return received_; }
+    // How many events the host says it sent by the latest reply.
+    quint32 hostSent() const { return controller_.hostEventsSent(); }
+
+    // What is wrong with the events received against what the host numbered and sent: empty when
+    // every one arrived once, in the order raised.
+    QStringList discrepancies() const;
 
 private:
-    void record(const WatchedEvent &event);
-
-    mutable std::mutex mutex_;
-    QList<WatchedEvent> raised_;  // guarded by mutex_
-    QList<WatchedEvent> delivered_;
+    ControllerProxy &controller_;
+    QList<WatchedEvent> received_;
 };
 
 // Runs this thread's event loop for ms milliseconds, so that queued events and the controller's

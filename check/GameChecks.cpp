@@ -68,9 +68,9 @@ bool stopAndWatch(Probe &probe, const EventWatch &watch, CaseResult &stop, const
             stop.fail(second ? QStringLiteral("a second StopEmulation() is harmless") : QStringLiteral("StopEmulation() returns"),
                       QStringLiteral("%1%2 for %3").arg(second ? QStringLiteral("the second time: ") : QString(),
                                                         stopped.failure->finding(), quoted(game)));
-        const qsizetype mark = watch.raisedCount();
+        const qsizetype mark = watch.receivedCount();
         serveEventsFor(watchMs);
-        const QList<WatchedEvent> late = watch.raisedSince(mark);
+        const QList<WatchedEvent> late = watch.receivedSince(mark);
         if (!late.isEmpty())
             stop.fail(QStringLiteral("no event arrives after StopEmulation() returns"),
                       QStringLiteral("%1 event(s) arrived within %2 ms after the %3StopEmulation() of %4 returned, "
@@ -81,8 +81,8 @@ bool stopAndWatch(Probe &probe, const EventWatch &watch, CaseResult &stop, const
     return stop.got.size() == failuresBefore;
 }
 
-// Selects, checks and starts a game; true when it runs.
-bool startGame(Probe &probe, CaseResult &games, const QString &game)
+// Selects, checks and starts a game; true when it runs. Why it did not start goes to whyNot.
+bool startGame(Probe &probe, CaseResult &games, const QString &game, QStringList &whyNot)
 {
     Controller &controller = probe.controller();
     const auto selected = probe.call(QStringLiteral("SetSelectedGame(%1)").arg(quoted(game)),
@@ -90,12 +90,14 @@ bool startGame(Probe &probe, CaseResult &games, const QString &game)
     if (!selected.ok()) {
         games.fail(QStringLiteral("a listed game can be selected"),
                    selected.failure->finding());
+        whyNot << selected.failure->finding();
         return false;
     }
     mayRefuse(probe, games, QStringLiteral("CheckRomSet(0, 0)"), [&] { return controller.CheckRomSet(0, 0); });
     const auto started = probe.call(QStringLiteral("StartEmulation(0, 99)"), [&] { controller.StartEmulation(0, 99); });
     if (started.ok())
         return true;
+    whyNot << QStringLiteral("%1 did not start: %2").arg(quoted(game), started.failure->finding());
     if (started.failure->stray || started.failure->description.trimmed().isEmpty())
         games.fail(QStringLiteral("StartEmulation(0, 99) succeeds, or fails with a description"),
                    QStringLiteral("%1 for %2").arg(started.failure->finding(), quoted(game)));
@@ -115,26 +117,44 @@ void driveGame(Probe &probe, CaseResult &games, const QString &game)
     mayRefuse(probe, games, QStringLiteral("MechValue(0)"), [&] { return controller.MechValue(0); });
 }
 
-// Every event raised reached the main thread, in the order raised.
-void judgeEvents(const EventWatch &watch, CaseResult &events)
+// Every event the controller raised in its host reached this program once, in the order raised:
+// the host numbers each one, and each reply says how many it had sent.
+void judgeEvents(Probe &probe, const EventWatch &watch, CaseResult &events)
 {
-    const QList<WatchedEvent> raised = watch.raised();
-    serveEventsFor(50);
-    const QList<WatchedEvent> delivered = watch.delivered().mid(0, raised.size());
-    if (delivered != raised)
-        events.fail(QStringLiteral("every event raised reaches the main thread, in the order raised"),
-                    QStringLiteral("%1 raised, %2 of them reached the main thread as raised")
-                        .arg(raised.size()).arg(delivered.size()));
-    const auto count = [&](auto keep) { return std::count_if(raised.cbegin(), raised.cend(), keep); };
-    // Which thread raised them is the host's to know: they reach this program through the proxy.
-    events.notes << QStringLiteral("%1 OnSolenoid and %2 OnStateChange counted")
+    // A last call, so that the host's count covers everything raised until now.
+    probe.call(QStringLiteral("ButtonNumbering()"), [&] { return probe.controller().ButtonNumbering(); });
+    for (const QString &discrepancy : watch.discrepancies())
+        events.fail(QStringLiteral("every event the controller raised in its host arrives once, in the order raised"),
+                    discrepancy);
+    const QList<WatchedEvent> &received = watch.received();
+    const auto count = [&](auto keep) { return std::count_if(received.cbegin(), received.cend(), keep); };
+    events.notes << QStringLiteral("%1 OnSolenoid and %2 OnStateChange received; the host sent %3")
                         .arg(count([](const WatchedEvent &e) { return e.solenoid; }))
-                        .arg(count([](const WatchedEvent &e) { return !e.solenoid; }));
+                        .arg(count([](const WatchedEvent &e) { return !e.solenoid; }))
+                        .arg(watch.hostSent());
+}
+
+// No game started: a failure that says why each did not, unless the author accepts it.
+void judgeNoStart(CaseResult &games, const QStringList &names, const QStringList &whyNot, bool allowed)
+{
+    const QString notChecked = QStringLiteral("not checked: running a game, its switches, pause and mechanism, "
+                                              "StopEmulation and the events");
+    if (allowed) {
+        games.notes << QStringLiteral("no game started, accepted with --allow-no-start; ") + notChecked;
+        return;
+    }
+    const QString expectation = QStringLiteral("at least one listed game starts (or --allow-no-start)");
+    if (names.isEmpty())
+        games.fail(expectation, QStringLiteral("GameList(\"\") lists no game, so none could be started"));
+    for (const QString &why : whyNot)
+        games.fail(expectation, why);
+    games.notes << notChecked;
 }
 
 }  // namespace
 
-void checkGames(Probe &probe, const EventWatch &watch, GroupSink &sink, int count, GameRuns &runs)
+void checkGames(Probe &probe, const EventWatch &watch, GroupSink &sink, const GameRunSettings &settings,
+                GameRuns &runs)
 {
     runs.games = beginCase(sink, QStringLiteral("games"));
     runs.stop.name = QStringLiteral("stop");
@@ -143,12 +163,13 @@ void checkGames(Probe &probe, const EventWatch &watch, GroupSink &sink, int coun
     QStringList names = listed.ok() ? readGameList(listed.value).names : QStringList();
     names.removeAll(QString());
     names.removeDuplicates();
-    if (count >= 0)
-        names = names.mid(0, count);
+    if (settings.games >= 0)
+        names = names.mid(0, settings.games);
     int started = 0;
+    QStringList whyNot;
     for (const QString &game : std::as_const(names)) {
         sink.caseBegins(runs.games.name);
-        if (!startGame(probe, runs.games, game))
+        if (!startGame(probe, runs.games, game, whyNot))
             continue;
         ++started;
         driveGame(probe, runs.games, game);
@@ -157,15 +178,14 @@ void checkGames(Probe &probe, const EventWatch &watch, GroupSink &sink, int coun
             runs.ran << game;
     }
     runs.games.notes.prepend(QStringLiteral("%1 of %2 games started").arg(started).arg(names.size()));
-    if (names.isEmpty())
-        runs.games.skip(QStringLiteral("the controller lists no game"));
     if (started == 0) {
+        judgeNoStart(runs.games, names, whyNot, settings.allowNoStart);
         runs.stop.skip(QStringLiteral("no game started"));
         runs.events.skip(QStringLiteral("no game started"));
         return;
     }
     sink.caseBegins(runs.events.name);
-    judgeEvents(watch, runs.events);
+    judgeEvents(probe, watch, runs.events);
 }
 
 void checkDialogs(Probe &probe, CaseResult &result)

@@ -10,6 +10,8 @@
 
 #include <chrono>
 
+class HostOutput;
+
 enum class CallKind {
     Contract,   // a member of the contract, held to the time bound
     Dialog,     // a dialog, which waits for a person: no bound
@@ -26,6 +28,8 @@ public:
     // The games that started and stopped as they should: a later part may run one of them.
     virtual void gamesRan(const QStringList &games) = 0;
     virtual void sessionEnded(const HostShutdown &end) = 0;
+    // Where the part's hosts write their output, until nullptr: the calls' cases are charged with it.
+    virtual void attachOutput(HostOutput *output) = 0;
     // No controller could be created at all.
     virtual void loadFailed(const QString &description) = 0;
     // The controller went away during the part (crashed, hung, was ended); the part is over.

@@ -3,6 +3,7 @@
 
 #include "Checks.h"
 #include "EventWatch.h"
+#include "HostOutput.h"
 
 namespace {
 
@@ -17,10 +18,11 @@ const CaseInfo cases[] = {
     {"reads", "Every read answers, or fails only with ControllerError"},
     {"settings", "Each yes/no and numeric setting written reads back"},
     {"game-list", "GameList(\"\") has an accepted shape; its names are non-empty and unique"},
+    {"states", "Every member answers, or fails with ControllerError, in every state, with ordinary and edge arguments"},
     {"games", "Each game selects, checks its ROM set, starts or says why not, and runs its switches, pause and "
               "mechanism"},
     {"stop", "StopEmulation returns, no event arrives after it, and a second one is harmless"},
-    {"events", "Every event raised, on any thread, reaches the main thread in order"},
+    {"events", "Every event the controller raised in its host arrives once, in the order raised"},
     {"timing", "Every call but the dialogs returns within the time bound"},
     {"lifetime", "The controller is destroyed within 2 s, no event arrives after that, and its process exits cleanly"},
     {"dialogs", "The options, paths and about dialogs open and return"},
@@ -52,12 +54,14 @@ void runCases(Group group, Probe &probe, const EventWatch &watch, const GroupSet
         return;
     case Group::Games: {
         GameRuns runs;
-        checkGames(probe, watch, sink, settings.games, runs);
+        checkGames(probe, watch, sink, {settings.games, settings.allowNoStart}, runs);
         for (const CaseResult *result : {&runs.games, &runs.stop, &runs.events})
             sink.caseDone(*result);
         sink.gamesRan(runs.ran);
         return;
     }
+    case Group::States:
+        break;  // runs its own controllers
     case Group::Lifetime:
         // The collector judges the case from how every part's controller ended.
         sink.caseBegins(QStringLiteral("lifetime"));
@@ -83,6 +87,31 @@ std::unique_ptr<ControllerProxy> startController(Group group, IsolationOptions h
     }
 }
 
+void runGroupOn(Group group, const IsolationOptions &host, const GroupSettings &settings, GroupSink &sink)
+{
+    if (group == Group::States) {
+        CaseResult result = beginCase(sink, QStringLiteral("states"));
+        IsolationOptions bounded = host;
+        bounded.callTimeout = hangLimit;
+        checkStates(bounded, sink, result);
+        sink.caseDone(result);
+        return;
+    }
+    std::unique_ptr<ControllerProxy> controller = startController(group, host, sink);
+    if (!controller)
+        return;
+    // Outlives the controller: its connections must not go while the controller may still raise events.
+    EventWatch watch(*controller);
+    Probe probe(*controller, sink);
+    try {
+        runCases(group, probe, watch, settings, sink);
+    } catch (const ControllerLost &lost) {
+        sink.controllerLost(lost.description);
+        return;
+    }
+    sink.sessionEnded(controller->shutdown());
+}
+
 }  // namespace
 
 const QList<GroupPlan> &groupPlans()
@@ -90,6 +119,7 @@ const QList<GroupPlan> &groupPlans()
     static const QList<GroupPlan> plans = {
         {Group::Probe, QStringLiteral("probe"), {QStringLiteral("reads"), QStringLiteral("settings"),
                                                  QStringLiteral("game-list")}},
+        {Group::States, QStringLiteral("states"), {QStringLiteral("states")}},
         {Group::Games, QStringLiteral("games"), {QStringLiteral("games"), QStringLiteral("stop"),
                                                  QStringLiteral("events")}},
         {Group::Lifetime, QStringLiteral("lifetime"), {QStringLiteral("lifetime")}},
@@ -122,19 +152,12 @@ QString caseTitle(const QString &name)
     return name;
 }
 
-void runGroup(Group group, const IsolationOptions &host, const GroupSettings &settings, GroupSink &sink)
+void runGroup(Group group, const IsolationOptions &options, const GroupSettings &settings, GroupSink &sink)
 {
-    std::unique_ptr<ControllerProxy> controller = startController(group, host, sink);
-    if (!controller)
-        return;
-    // Outlives the controller: its connections must not go while the controller may still raise events.
-    EventWatch watch(*controller);
-    Probe probe(*controller, sink);
-    try {
-        runCases(group, probe, watch, settings, sink);
-    } catch (const ControllerLost &lost) {
-        sink.controllerLost(lost.description);
-        return;
-    }
-    sink.sessionEnded(controller->shutdown());
+    HostOutput output;
+    IsolationOptions host = options;
+    output.routeInto(host);
+    sink.attachOutput(&output);
+    runGroupOn(group, host, settings, sink);
+    sink.attachOutput(nullptr);
 }

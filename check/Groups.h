@@ -13,7 +13,7 @@
 #include <chrono>
 #include <optional>
 
-enum class Group { Probe, Games, Lifetime, Dialogs };
+enum class Group { Probe, States, Games, Lifetime, Dialogs };
 
 struct GroupPlan
 {
@@ -38,6 +38,7 @@ constexpr std::chrono::milliseconds destroyLimit{2000};
 struct GroupSettings
 {
     int games = -1;      // how many of the listed games to run; -1 all
+    bool allowNoStart = false;
     QString gameToRun;   // lifetime: a game to leave running when the controller is released
 };
 

@@ -37,6 +37,7 @@ struct CallResult
 // Thrown out of a part of the run when the controller is gone: nothing more can be asked of it.
 struct ControllerLost
 {
+    QString call;  // the call it was lost in: "GetSwitch(5)"
     QString description;
 };
 

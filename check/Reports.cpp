@@ -26,13 +26,46 @@ QString seconds(double value)
     return QString::number(value, 'f', 3);
 }
 
+// "PASSED: 10 cases: 9 passed, 0 failed, 1 skipped (3.2 s); skipped: dialogs (why)"
+QString lastLine(const RunReport &report)
+{
+    QString line = QStringLiteral("%1: %2 cases: %3 passed, %4 failed, %5 skipped (%6 s)")
+                       .arg(exitStatus(report) == 0 ? QStringLiteral("PASSED") : QStringLiteral("FAILED"))
+                       .arg(report.cases.size()).arg(countOf(report, Verdict::Pass)).arg(countOf(report, Verdict::Fail))
+                       .arg(countOf(report, Verdict::Skip)).arg(report.seconds, 0, 'f', 1);
+    QStringList skips;
+    for (const CaseResult &result : report.cases)
+        if (result.verdict == Verdict::Skip)
+            skips << QStringLiteral("%1 (%2)").arg(result.name, result.reason);
+    if (!skips.isEmpty())
+        line += QStringLiteral("; skipped: ") + skips.join(QStringLiteral(", "));
+    return line + QLatin1Char('\n');
+}
+
 }  // namespace
+
+QList<std::pair<QString, QString>> subjectProperties(const RunSubject &about)
+{
+    QList<std::pair<QString, QString>> properties = {
+        {QStringLiteral("tool version"), about.toolVersion},
+        {QStringLiteral("SDK version"), about.sdkVersion},
+        {QStringLiteral("program id"), about.programId},
+        {QStringLiteral("plugin file"), about.pluginFile.isEmpty() ? QStringLiteral("(none found)") : about.pluginFile},
+        {QStringLiteral("plugin SHA-256"), about.pluginSha256.isEmpty() ? QStringLiteral("(not read)") : about.pluginSha256},
+    };
+    if (about.seed)
+        properties.append({QStringLiteral("seed"), QString::number(*about.seed)});
+    return properties;
+}
 
 QString tableText(const RunReport &report)
 {
-    QString text = QStringLiteral("kaleidon-check: %1\n\n").arg(report.subject);
+    QString text = QStringLiteral("kaleidon-check: %1\n").arg(report.subject);
+    for (const auto &[name, value] : subjectProperties(report.about))
+        text += QStringLiteral("  %1: %2\n").arg(name, value);
+    text += QLatin1Char('\n');
     if (report.loadFailure)
-        return text + QStringLiteral("The plugin could not be loaded: %1\n").arg(*report.loadFailure);
+        return text + QStringLiteral("The plugin could not be loaded: %1\nFAILED: nothing was checked\n").arg(*report.loadFailure);
     qsizetype width = 4;
     for (const CaseResult &result : report.cases)
         width = std::max(width, result.name.size());
@@ -51,10 +84,7 @@ QString tableText(const RunReport &report)
         for (const QString &note : result.notes)
             text += indent + note + QLatin1Char('\n');
     }
-    text += QStringLiteral("\n%1 cases: %2 passed, %3 failed, %4 skipped (%5 s)\n")
-                .arg(report.cases.size()).arg(countOf(report, Verdict::Pass)).arg(countOf(report, Verdict::Fail))
-                .arg(countOf(report, Verdict::Skip)).arg(report.seconds, 0, 'f', 1);
-    return text;
+    return text + QLatin1Char('\n') + lastLine(report);
 }
 
 QByteArray junitXml(const RunReport &report)
@@ -79,10 +109,15 @@ QByteArray junitXml(const RunReport &report)
     writer.writeStartElement(QStringLiteral("testsuite"));
     writeTotals();
     writer.writeStartElement(QStringLiteral("properties"));
-    writer.writeStartElement(QStringLiteral("property"));
-    writer.writeAttribute(QStringLiteral("name"), QStringLiteral("subject"));
-    writer.writeAttribute(QStringLiteral("value"), report.subject);
-    writer.writeEndElement();
+    const auto property = [&](const QString &name, const QString &value) {
+        writer.writeStartElement(QStringLiteral("property"));
+        writer.writeAttribute(QStringLiteral("name"), name);
+        writer.writeAttribute(QStringLiteral("value"), value);
+        writer.writeEndElement();
+    };
+    property(QStringLiteral("subject"), report.subject);
+    for (const auto &[name, value] : subjectProperties(report.about))
+        property(name, value);
     writer.writeEndElement();
     if (report.loadFailure) {
         writer.writeStartElement(QStringLiteral("testcase"));
@@ -108,8 +143,13 @@ QByteArray junitXml(const RunReport &report)
             writer.writeAttribute(QStringLiteral("message"), result.reason);
             writer.writeEndElement();
         }
-        if (!result.notes.isEmpty())
-            writer.writeTextElement(QStringLiteral("system-out"), result.title + QLatin1Char('\n') + result.notes.join(QLatin1Char('\n')));
+        // The case's notes, then what the controller itself wrote during it.
+        QString out = result.title + QLatin1Char('\n') + result.notes.join(QLatin1Char('\n'));
+        if (!result.output.isEmpty())
+            out += QStringLiteral("\n--- the controller's standard output ---\n") + result.output;
+        writer.writeTextElement(QStringLiteral("system-out"), out);
+        if (!result.errors.isEmpty())
+            writer.writeTextElement(QStringLiteral("system-err"), result.errors);
         writer.writeEndElement();
     }
     writer.writeEndDocument();
@@ -121,8 +161,19 @@ QByteArray jsonText(const RunReport &report)
     QJsonArray cases;
     for (const CaseResult &result : report.cases)
         cases << toJson(result);
+    QJsonObject about{
+        {QStringLiteral("toolVersion"), report.about.toolVersion},
+        {QStringLiteral("sdkVersion"), report.about.sdkVersion},
+        {QStringLiteral("programId"), report.about.programId},
+        {QStringLiteral("pluginFile"), report.about.pluginFile},
+        {QStringLiteral("pluginSha256"), report.about.pluginSha256},
+    };
+    if (report.about.seed)
+        about.insert(QStringLiteral("seed"), QString::number(*report.about.seed));
     QJsonObject json{
         {QStringLiteral("subject"), report.subject},
+        {QStringLiteral("about"), about},
+        {QStringLiteral("result"), exitStatus(report) == 0 ? QStringLiteral("PASSED") : QStringLiteral("FAILED")},
         {QStringLiteral("cases"), cases},
         {QStringLiteral("passed"), countOf(report, Verdict::Pass)},
         {QStringLiteral("failed"), countOf(report, Verdict::Fail)},

@@ -9,9 +9,21 @@
 
 #include <optional>
 
+// What was checked, with what: every report carries it, so that a result can be traced to its run.
+struct RunSubject
+{
+    QString toolVersion;
+    QString sdkVersion;
+    QString programId;
+    QString pluginFile;    // the file the host loads; empty when none serves the program identifier
+    QString pluginSha256;  // of that file, in hex; empty when it cannot be read
+    std::optional<quint64> seed;  // the exploration's, when there was one
+};
+
 struct RunReport
 {
     QString subject;  // which plugin, served for which program identifier
+    RunSubject about;
     QList<CaseResult> cases;
     std::optional<QString> loadFailure;  // set when no controller could be created at all
     double seconds = 0;
@@ -20,6 +32,9 @@ struct RunReport
 QString tableText(const RunReport &report);
 QByteArray junitXml(const RunReport &report);
 QByteArray jsonText(const RunReport &report);
+
+// The run's properties, by name, in the order the reports give them.
+QList<std::pair<QString, QString>> subjectProperties(const RunSubject &about);
 
 // 0 every case passed or was skipped, 1 a case failed, 2 the plugin could not be loaded at all.
 int exitStatus(const RunReport &report);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "RunCollector.h"
 
+#include "HostOutput.h"
 #include "Probe.h"
 
 namespace {
@@ -61,6 +62,17 @@ void RunCollector::chargeCaseTime()
 {
     if (caseClock_.isValid())
         caseSeconds_[currentCase_] += caseClock_.restart() / 1000.0;
+    if (output_) {
+        const HostOutput::Taken taken = output_->take();
+        caseOutput_[currentCase_] += taken.output;
+        caseErrors_[currentCase_] += taken.errors;
+    }
+}
+
+void RunCollector::attachOutput(HostOutput *output)
+{
+    chargeCaseTime();
+    output_ = output;
 }
 
 void RunCollector::caseDone(const CaseResult &result)
@@ -131,6 +143,8 @@ QList<CaseResult> RunCollector::results() const
                             : QStringLiteral("not run"));
         }
         result.title = caseTitle(name);
+        result.output = caseOutput_.value(name);
+        result.errors = caseErrors_.value(name);
         result.seconds = qRound(caseSeconds_.value(name) * 1000) / 1000.0;
         results << result;
     }

@@ -29,6 +29,7 @@ public:
     void caseDone(const CaseResult &result) override;
     void gamesRan(const QStringList &games) override;
     void sessionEnded(const HostShutdown &end) override;
+    void attachOutput(HostOutput *output) override;
     void loadFailed(const QString &description) override;
     void controllerLost(const QString &description) override;
 
@@ -56,6 +57,8 @@ private:
     QString currentCase_;
     QElapsedTimer caseClock_;
     QHash<QString, double> caseSeconds_;
+    HostOutput *output_ = nullptr;
+    QHash<QString, QString> caseOutput_, caseErrors_;
     bool everCreated_ = false;   // some part had a controller: the plugin does load
     std::optional<HostShutdown> groupEnd_;
     QHash<QString, CaseResult> reported_;

@@ -4,11 +4,17 @@
 // This process runs no controller code. Each part of the run gets a controller of its own, in a
 // supervised host, so that a crash or a hang is a finding and the run goes on.
 #include "CheckCommandLine.h"
+#include "ControllerFacility.h"
+#include "HostLaunch.h"
 #include "Reports.h"
 #include "RunCollector.h"
 #include "ScriptCheck.h"
 
+#include <kaleidon/ControllerFactory.h>
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +40,7 @@ void print(FILE *stream, const QString &text)
 std::optional<CheckOptions> parse(int &status)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(KALEIDON_CHECK_VERSION));
-    const ParsedCommandLine parsed = parseCheckCommandLine(QCoreApplication::arguments());
+    const ParsedCommandLine parsed = parseCheckCommandLine(QCoreApplication::arguments(), caseNames());
     if (!parsed.options) {
         print(parsed.status == 0 ? stdout : stderr, parsed.message);
         status = parsed.status;
@@ -47,6 +53,38 @@ QString subject(const CheckOptions &options)
     if (options.pluginFile.isEmpty())
         return QStringLiteral("\"%1\", the plugin the bench finds for it").arg(options.programId);
     return QStringLiteral("\"%1\" from %2").arg(options.programId, options.pluginFile);
+}
+
+// The plugin file the host will load, and its hash: named, or found where the host looks.
+RunSubject subjectOf(const CheckOptions &options)
+{
+    RunSubject about{QStringLiteral(KALEIDON_CHECK_VERSION), QStringLiteral(KALEIDON_CONTROLLER_SDK_VERSION),
+                     options.programId, options.pluginFile, {}, std::nullopt};
+    if (about.pluginFile.isEmpty()) {
+        ControllerFacility facility;
+        facility.setOwnFolder(QFileInfo(defaultHostExecutable()).dir().filePath(QStringLiteral("controllers")));
+        about.pluginFile = facility.pluginFileFor(options.programId);
+    }
+    QFile file(about.pluginFile);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!about.pluginFile.isEmpty() && file.open(QIODevice::ReadOnly) && hash.addData(&file))
+        about.pluginSha256 = QString::fromLatin1(hash.result().toHex());
+    if (options.explore.enabled)
+        about.seed = options.explore.seed;
+    return about;
+}
+
+// A case the author requires fails when it was skipped.
+void failRequiredSkips(QList<CaseResult> &cases, const QStringList &required)
+{
+    for (CaseResult &result : cases) {
+        if (result.verdict == Verdict::Skip && required.contains(result.name)) {
+            const QString reason = result.reason;
+            result.verdict = Verdict::Pass;
+            result.fail(QStringLiteral("the case runs (--require %1)").arg(result.name),
+                        QStringLiteral("it was skipped: %1").arg(reason));
+        }
+    }
 }
 
 bool writeFile(const QString &path, const QByteArray &contents)
@@ -70,19 +108,24 @@ int runCheck(CheckOptions options)
     IsolationOptions host;
     host.programId = options.programId;
     host.pluginFile = options.pluginFile;
+    host.environment = options.environment;
+    // Another build of the host, to check this tool itself against one.
+    host.hostExecutable = qEnvironmentVariable("KALEIDON_CONTROLLER_HOST");
     for (const GroupPlan &plan : groupPlans()) {
         if (plan.group == Group::Dialogs && !options.dialogs)
             continue;
         const QString gameToRun = plan.group == Group::Lifetime ? collector.gamesRan().value(0) : QString();
         collector.beginGroup(plan);
-        runGroup(plan.group, host, {options.games, gameToRun}, collector);
+        runGroup(plan.group, host, {options.games, options.allowNoStart, gameToRun}, collector);
         collector.endGroup();
         if (collector.loadFailure())
             break;
     }
-    RunReport report{subject(options), collector.results(), collector.loadFailure(), clock.elapsed() / 1000.0};
+    RunReport report{subject(options), subjectOf(options), collector.results(), collector.loadFailure(),
+                     clock.elapsed() / 1000.0};
     if (report.loadFailure)
         report.cases.clear();
+    failRequiredSkips(report.cases, options.required);
     print(stdout, tableText(report));
     const bool written = writeFile(options.junitFile, junitXml(report)) && writeFile(options.jsonFile, jsonText(report));
     return written ? exitStatus(report) : 2;

@@ -158,6 +158,11 @@ quint32 ControllerServer::sendEvents()
         wakeScheduled_ = false;
         numbered = nextNumber_;
     }
+#ifdef KALEIDON_HOST_LOSES_EVENT
+    // A build for the tests only: it loses one event on the way, so that they can show that the
+    // receivers notice.
+    std::erase_if(batch.events, [](const wire::Event &event) { return event.number == KALEIDON_HOST_LOSES_EVENT; });
+#endif
     if (!batch.events.empty())
         send(wire::encode(batch));
     return numbered;

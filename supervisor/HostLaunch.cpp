@@ -13,7 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-int launchHost(QProcess &process, const QString &executable, const QStringList &arguments, QString *error)
+int launchHost(QProcess &process, const QString &executable, const QStringList &arguments,
+               const HostOutputFiles &files, QString *error)
 {
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -25,7 +26,12 @@ int launchHost(QProcess &process, const QString &executable, const QStringList &
     process.setProgram(executable);
     process.setArguments(arguments);
     // The controller's output is the bench's output; it reads nothing of the bench's input.
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setProcessChannelMode(files.output.isEmpty() && files.error.isEmpty() ? QProcess::ForwardedChannels
+                                                                                   : QProcess::SeparateChannels);
+    if (!files.output.isEmpty())
+        process.setStandardOutputFile(files.output, QIODevice::Append);
+    if (!files.error.isEmpty())
+        process.setStandardErrorFile(files.error, QIODevice::Append);
     process.setStandardInputFile(QProcess::nullDevice());
     // Runs in the child between fork and exec: async-signal-safe calls only.
     process.setChildProcessModifier([hostEnd, bench] {

@@ -11,10 +11,17 @@ class QProcess;
 // The descriptor the host finds its end of the channel on.
 inline constexpr int hostChannelFd = 3;
 
+// Where the host's standard output and error go: files (appended) when named, else the program's own.
+struct HostOutputFiles
+{
+    QString output, error;
+};
+
 // Makes a socket pair, starts process with arguments and hands it one end as hostChannelFd. The
 // host gets SIGKILL when the bench ends, however it ends. Returns the bench's end (close-on-exec,
 // so no other child inherits it), or -1 with error set.
-int launchHost(QProcess &process, const QString &executable, const QStringList &arguments, QString *error);
+int launchHost(QProcess &process, const QString &executable, const QStringList &arguments,
+               const HostOutputFiles &files, QString *error);
 
 // How a finished host ended: "exited with status 3", "signal 11 (Segmentation fault)".
 QString describeExit(const QProcess &process);

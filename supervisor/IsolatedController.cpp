@@ -51,8 +51,14 @@ void ControllerProxy::launch()
                           QStringLiteral("--program-id"), options_.programId};
     if (!options_.pluginFile.isEmpty())
         arguments << QStringLiteral("--plugin-file") << options_.pluginFile;
+    if (!options_.environment.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &setting : std::as_const(options_.environment))
+            environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+        process_->setProcessEnvironment(environment);
+    }
     QString error;
-    const int benchEnd = launchHost(*process_, executable, arguments, &error);
+    const int benchEnd = launchHost(*process_, executable, arguments, {options_.outputFile, options_.errorFile}, &error);
     if (benchEnd < 0)
         throw ControllerFailure::Error(ControllerFailure::HostFailed,
                                         QStringLiteral("The controller host %1 could not be started: %2")

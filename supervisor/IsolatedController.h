@@ -37,6 +37,9 @@ struct IsolationOptions
     std::function<void(const HostEnd &end)> hostEnded;
     // Told when the host says the controller's destructor has returned, and how long it ran.
     std::function<void(std::chrono::microseconds took)> controllerDestroyed;
+    QStringList environment;           // NAME=VALUE settings added to the host's environment (the controller's setup)
+    QString outputFile, errorFile;     // when not empty: the host's standard output and error go to these files
+                                       // (appended); otherwise to the program's own
 };
 
 // What became of the host when the proxy let the controller go.

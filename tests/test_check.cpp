@@ -2,6 +2,7 @@
 // kaleidon-check run as its users run it, on real plugins, with no window system: the faulty
 // plugin fails exactly the case of its fault, the simulator and the example pass, the JUnit
 // report parses with one testcase per case, and the exit statuses are 0, 1 and 2.
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +23,7 @@ struct CheckRun
     QHash<QString, QString> verdicts;  // case -> pass, fail or skipped, from the JSON report
     QHash<QString, QString> findings;  // case -> its failure's findings, one a line
     QHash<QString, QString> notes;     // case -> what it saw, one a line
+    QHash<QString, QString> errors;    // case -> what the controller wrote on its standard error meanwhile
     QJsonObject json;
     QStringList junitCases;         // "name:verdict" for each testcase of the JUnit report
 };
@@ -52,7 +54,7 @@ QString joined(const QJsonValue &texts)
     return lines.join(QLatin1Char('\n'));
 }
 
-CheckRun runCheck(const QStringList &arguments)
+CheckRun runCheck(const QStringList &arguments, const QStringList &environmentAdded = {})
 {
     CheckRun run;
     run.home = std::make_shared<QTemporaryDir>();
@@ -66,6 +68,8 @@ CheckRun runCheck(const QStringList &arguments)
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    for (const QString &setting : environmentAdded)
+        environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     check.setProcessEnvironment(environment);
     check.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     check.start(QStringLiteral(KALEIDON_CHECK_EXECUTABLE),
@@ -86,6 +90,7 @@ CheckRun runCheck(const QStringList &arguments)
         run.verdicts.insert(name, result.value(QLatin1String("verdict")).toString());
         run.findings.insert(name, joined(result.value(QLatin1String("got"))));
         run.notes.insert(name, joined(result.value(QLatin1String("notes"))));
+        run.errors.insert(name, result.value(QLatin1String("controllerErrors")).toString());
     }
     run.junitCases = junitCases(junit);
     return run;
@@ -113,8 +118,15 @@ void compareJunitWithJson(const CheckRun &run)
     QCOMPARE(run.junitCases, fromJson);
 }
 
+// The table's last line: one word for the run, then the counts and every skip with its reason.
+QString lastLine(const CheckRun &run)
+{
+    return run.table.trimmed().section(QLatin1Char('\n'), -1);
+}
+
 const QStringList everyCase = {
-    QStringLiteral("reads"), QStringLiteral("settings"), QStringLiteral("game-list"), QStringLiteral("games"),
+    QStringLiteral("reads"), QStringLiteral("settings"), QStringLiteral("game-list"), QStringLiteral("states"),
+    QStringLiteral("games"),
     QStringLiteral("stop"), QStringLiteral("events"), QStringLiteral("timing"), QStringLiteral("lifetime"),
     QStringLiteral("dialogs"),
 };
@@ -129,39 +141,57 @@ private slots:
     void faultFailsItsCaseOnly_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("failingCase");
+        QTest::addColumn<QString>("failingCase");  // the case whose finding is checked
+        QTest::addColumn<QString>("alsoFailing");  // states, when the call fails in every state it is made in
         QTest::addColumn<QString>("finding");
-        QTest::newRow("none") << "None" << "" << "";
+        QTest::newRow("none") << "None" << "" << "" << "";
         QTest::newRow("events after stop")
-            << "EventsAfterStop" << "stop"
+            << "EventsAfterStop" << "stop" << ""
             << "1 event(s) arrived within 500 ms after the StopEmulation() of \"Tin Lagoon\" returned, the first "
                "OnSolenoid(3, 0)";
         QTest::newRow("setting not read back")
-            << "SettingNotReadBack" << "settings" << "SetBorderY(-32768), then BorderY() gave 0";
-        QTest::newRow("slow call") << "SlowCall" << "timing" << "CheckRomSet(0, 0) took 4";
+            << "SettingNotReadBack" << "settings" << "" << "SetBorderY(-32768), then BorderY() gave 0";
+        QTest::newRow("slow call") << "SlowCall" << "timing" << "" << "CheckRomSet(0, 0) took 4";
         QTest::newRow("stray exception")
-            << "StrayException" << "reads"
+            << "StrayException" << "reads" << "states"
             << "ImagePath threw std::runtime_error: the image folder is not configured, which is not a ControllerError.";
         QTest::newRow("crash in StartEmulation")
-            << "CrashInStart" << "games" << "The controller stopped during StartEmulation: ";  // how depends on the sanitizers
+            << "CrashInStart" << "games" << "states" << "The controller stopped during StartEmulation: ";  // how depends on the sanitizers
         QTest::newRow("hang in StartEmulation")
-            << "HangInStart" << "games" << "StartEmulation did not return within 5000 ms, so the controller was ended.";
+            << "HangInStart" << "games" << "states" << "StartEmulation did not return within 5000 ms, so the controller was ended.";
         QTest::newRow("exit in StopEmulation")
-            << "ExitInStop" << "stop" << "The controller stopped during StopEmulation: exited with status 3";
-        QTest::newRow("wrong GameList shape") << "WrongGameList" << "game-list" << "Item 2 of its list is QVariantList, not a text";
+            << "ExitInStop" << "stop" << "states" << "The controller stopped during StopEmulation: exited with status 3";
+        QTest::newRow("wrong GameList shape") << "WrongGameList" << "game-list" << "" << "Item 2 of its list is QVariantList, not a text";
+        QTest::newRow("GetSwitch of a switch never set")
+            << "SwitchNeverSet" << "states" << ""
+            << "GetSwitch(0) while just created: GetSwitch threw std::out_of_range: switch 0 was never set, which is "
+               "not a ControllerError.";
+        QTest::newRow("MechValue while stopped")
+            << "MechWhileStopped" << "states" << "" << "MechValue(0) while just created: The controller stopped during MechValue: ";
+        QTest::newRow("no games") << "NoGames" << "games" << "" << "GameList(\"\") lists no game, so none could be started";
+        QTest::newRow("never starts")
+            << "NeverStarts" << "games" << ""
+            << "\"Tin Lagoon\" did not start: StartEmulation(0, 99) failed with code 2: No ROM path is set.\n"
+               "\"Salt Kite\" did not start: StartEmulation(0, 99) failed with code 2: No ROM path is set.";
     }
 
     void faultFailsItsCaseOnly()
     {
         QFETCH(QString, fault);
         QFETCH(QString, failingCase);
+        QFETCH(QString, alsoFailing);
         QFETCH(QString, finding);
         const CheckRun run = runCheck({QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.") + fault,
                                        QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)});
         QCOMPARE(QStringList(run.verdicts.keys()).size(), everyCase.size());
-        QCOMPARE(failedCases(run), failingCase.isEmpty() ? QStringList() : QStringList{failingCase});
+        QStringList failing{failingCase, alsoFailing};
+        failing.removeAll(QString());
+        failing.sort();
+        QCOMPARE(failedCases(run), failing);
         QVERIFY2(run.findings.value(failingCase).contains(finding), qPrintable(run.findings.value(failingCase)));
         QCOMPARE(run.exitStatus, failingCase.isEmpty() ? 0 : 1);
+        QVERIFY2(lastLine(run).startsWith(failingCase.isEmpty() ? QStringLiteral("PASSED: ") : QStringLiteral("FAILED: ")),
+                 qPrintable(lastLine(run)));
         if (!failingCase.isEmpty())
             QVERIFY2(run.table.contains(QStringLiteral("got: ") + finding.section(QLatin1Char('\n'), 0, 0)),
                      qPrintable(run.table));
@@ -198,8 +228,46 @@ private slots:
         for (const QString &name : everyCase)
             QCOMPARE(name + QLatin1Char(':') + run.verdicts.value(name),
                      name + (name == u"dialogs" ? QStringLiteral(":skipped") : QStringLiteral(":pass")));
-        QVERIFY2(run.table.contains(QStringLiteral("9 cases: 8 passed, 0 failed, 1 skipped")), qPrintable(run.table));
+        QVERIFY2(lastLine(run).startsWith(QStringLiteral("PASSED: 10 cases: 9 passed, 0 failed, 1 skipped")),
+                 qPrintable(run.table));
+        QVERIFY2(lastLine(run).endsWith(QStringLiteral("; skipped: dialogs (the dialogs wait for a person: run with "
+                                                       "--dialogs to open them)")),
+                 qPrintable(lastLine(run)));
         compareJunitWithJson(run);
+        // Which build of which file was checked: its path and hash, as sha256sum gives it.
+        const QJsonObject about = run.json.value(QLatin1String("about")).toObject();
+        const QString plugin = about.value(QLatin1String("pluginFile")).toString();
+        QFile file(plugin);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(plugin));
+        QCOMPARE(about.value(QLatin1String("pluginSha256")).toString(),
+                 QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(about.value(QLatin1String("sdkVersion")).toString(), QStringLiteral("1.0.0"));
+    }
+
+    // The example prints the name of each call it gets on its standard error: the report gives it
+    // to the case during which it was written.
+    void theControllersOutputGoesWithItsCase()
+    {
+        const CheckRun run = runCheck({QStringLiteral(KALEIDON_EXAMPLE_PLUGIN)});
+        QVERIFY2(run.errors.value(QStringLiteral("reads")).contains(QLatin1String("RomPath\n")),
+                 qPrintable(run.errors.value(QStringLiteral("reads"))));
+        QVERIFY(!run.errors.value(QStringLiteral("reads")).contains(QLatin1String("StartEmulation")));
+        QVERIFY(run.errors.value(QStringLiteral("games")).contains(QLatin1String("StartEmulation\n")));
+    }
+
+    // A host that loses an event on the way fails the events case: what arrived is held against
+    // what the host numbered and sent.
+    void aLostEventFailsTheEventsCase()
+    {
+        const CheckRun run = runCheck({QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.None"),
+                                       QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)},
+                                      {QStringLiteral("KALEIDON_CONTROLLER_HOST=" KALEIDON_LOSSY_HOST)});
+        QCOMPARE(failedCases(run), QStringList{QStringLiteral("events")});
+        QVERIFY2(run.findings.value(QStringLiteral("events")).contains(QLatin1String("1 event(s) lost before ")),
+                 qPrintable(run.findings.value(QStringLiteral("events"))));
+        QVERIFY2(run.findings.value(QStringLiteral("events")).contains(QLatin1String("the host's event 5")),
+                 qPrintable(run.findings.value(QStringLiteral("events"))));
+        QCOMPARE(run.exitStatus, 1);
     }
 
     // The settings check writes extremes into the controller's own settings, which the
@@ -225,12 +293,25 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("caseName");
         QTest::addColumn<QString>("verdict");
-        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("note");  // among its notes or its findings
+        QTest::addColumn<int>("exitStatus");
         QTest::newRow("a wider time bound") << "SlowCall" << QStringList{QStringLiteral("--slow-ms"), QStringLiteral("1000")}
-                                            << "timing" << "pass" << "bound 1000 ms";
-        QTest::newRow("the dialogs opened") << "None" << QStringList{QStringLiteral("--dialogs")} << "dialogs" << "pass" << "";
+                                            << "timing" << "pass" << "bound 1000 ms" << 0;
+        QTest::newRow("the dialogs opened") << "None" << QStringList{QStringLiteral("--dialogs")} << "dialogs" << "pass" << "" << 0;
         QTest::newRow("the first game only") << "None" << QStringList{QStringLiteral("--games"), QStringLiteral("1")}
-                                             << "games" << "pass" << "1 of 1 games started";
+                                             << "games" << "pass" << "1 of 1 games started" << 0;
+        QTest::newRow("no start accepted")
+            << "NeverStarts" << QStringList{QStringLiteral("--allow-no-start")} << "games" << "pass"
+            << "no game started, accepted with --allow-no-start; not checked: running a game" << 0;
+        QTest::newRow("the controller's setup handed in")
+            << "NeverStarts" << QStringList{QStringLiteral("--env"), QStringLiteral("RULE_BREAKING_ROM_PATH=/tmp/roms")}
+            << "games" << "pass" << "2 of 2 games started" << 0;
+        QTest::newRow("a required case skipped")
+            << "None" << QStringList{QStringLiteral("--require"), QStringLiteral("games,dialogs")} << "dialogs" << "fail"
+            << "it was skipped: the dialogs wait for a person" << 1;
+        QTest::newRow("every case required, none started")
+            << "NoGames" << QStringList{QStringLiteral("--allow-no-start"), QStringLiteral("--require"), QStringLiteral("all")}
+            << "stop" << "fail" << "it was skipped: no game started" << 1;
     }
 
     void optionsShapeTheRun()
@@ -240,11 +321,13 @@ private slots:
         QFETCH(QString, caseName);
         QFETCH(QString, verdict);
         QFETCH(QString, note);
+        QFETCH(int, exitStatus);
         const CheckRun run = runCheck(options + QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.") + fault,
                                                             QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)});
         QCOMPARE(run.verdicts.value(caseName), verdict);
-        QVERIFY2(run.notes.value(caseName).contains(note), qPrintable(run.notes.value(caseName)));
-        QCOMPARE(run.exitStatus, 0);
+        const QString said = run.notes.value(caseName) + QLatin1Char('\n') + run.findings.value(caseName);
+        QVERIFY2(said.contains(note), qPrintable(said));
+        QCOMPARE(run.exitStatus, exitStatus);
     }
 
     void unloadablePluginExitsWithTwo_data()
@@ -293,6 +376,8 @@ private slots:
         QTest::newRow("slow bound not a number") << QStringList{QStringLiteral("--slow-ms"), QStringLiteral("fast")} << 2;
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")} << 2;
         QTest::newRow("two plugin files") << QStringList{QStringLiteral("a.so"), QStringLiteral("b.so")} << 2;
+        QTest::newRow("an unknown case required") << QStringList{QStringLiteral("--require"), QStringLiteral("gamez")} << 2;
+        QTest::newRow("a setting without a value") << QStringList{QStringLiteral("--env"), QStringLiteral("ROMS")} << 2;
     }
 
     void commandLine()
@@ -305,7 +390,8 @@ private slots:
         QCOMPARE(check.exitCode(), exitStatus);
         const QString out = QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
         if (arguments.first() == u"--help") {
-            for (const char *option : {"--program-id", "--games", "--slow-ms", "--dialogs", "--junit", "--json", "PLUGIN_FILE"})
+            for (const char *option : {"--program-id", "--games", "--slow-ms", "--dialogs", "--allow-no-start", "--require",
+                                       "--env", "--junit", "--json", "PLUGIN_FILE"})
                 QVERIFY2(out.contains(QLatin1String(option)), option);
             QVERIFY(!out.contains(QLatin1String("run-group")));
         }

@@ -2,6 +2,7 @@
 // A controller that keeps the contract but for one fault, picked by the program identifier it is
 // created for ("Kaleidon.Fault.<name>", see rule-breaking.json); "Kaleidon.Fault.None" keeps it whole.
 // While a game runs, a thread of its own flashes a solenoid, as a real emulation thread would.
+// "Kaleidon.Fault.NeverStarts" starts no game unless RULE_BREAKING_ROM_PATH is set in its environment.
 // "Kaleidon.Fault.HostLikeCodes" breaks no rule: it refuses two reads with ControllerErrors whose
 // codes happen to be the supervised host's own for a crash and for a stray throw.
 #include <kaleidon/ControllerFactory.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -29,12 +31,17 @@ public:
     {
         if (game_.isEmpty())
             throw kaleidon::ControllerError(1, QStringLiteral("No game is selected."));
+        // As a controller with no ROMs on a fresh machine: its author hands the folder in.
+        if (fault_ == u"NeverStarts" && qEnvironmentVariableIsEmpty("RULE_BREAKING_ROM_PATH"))
+            throw kaleidon::ControllerError(2, QStringLiteral("No ROM path is set."));
         if (fault_ == u"CrashInStart")
             *static_cast<volatile int *>(nullptr) = 1;
         if (fault_ == u"HangInStart")
             std::this_thread::sleep_for(60s);
         stopThread();
         stopping_ = false;
+        running_ = true;
+        everStarted_ = true;
         emit OnStateChange(1);
         thread_ = std::thread([this] { flash(); });
     }
@@ -42,6 +49,7 @@ public:
     {
         if (fault_ == u"ExitInStop")
             std::exit(3);  // as ported emulator code does when it gives up
+        running_ = false;
         if (fault_ == u"EventsAfterStop") {
             stopping_ = true;  // and returns before the thread has raised its last event
             return;
@@ -52,6 +60,8 @@ public:
     {
         if (fault_ == u"WrongGameList")
             return QVariantList{QStringLiteral("Tin Lagoon"), QVariantList{QStringLiteral("Salt Kite")}};
+        if (fault_ == u"NoGames")
+            return QStringList();
         return QStringList{QStringLiteral("Tin Lagoon"), QStringLiteral("Salt Kite")};
     }
     qint32 CheckRomSet(qint32, qint32) override
@@ -61,9 +71,25 @@ public:
         return -1;
     }
     void SetSelectedGame(const QString &name) override { game_ = name; }
-    qint32 GetSwitch(qint32 number) override { return switches_.value(number); }
-    void SetSwitch(qint32 number, qint32 state) override { switches_[number] = state; }
-    qint32 MechValue(qint32) override { return 0; }
+    qint32 GetSwitch(qint32 number) override
+    {
+        // As std::map::at would, for a switch nobody has set yet.
+        if (fault_ == u"SwitchNeverSet" && !switches_.contains(number))
+            throw std::out_of_range("switch " + std::to_string(number) + " was never set");
+        if (heldWhilePaused_.contains(number))
+            return heldWhilePaused_.value(number);
+        return switches_.value(number);
+    }
+    void SetSwitch(qint32 number, qint32 state) override
+    {
+        (paused_ && fault_ == u"SwitchLostOnResume" ? heldWhilePaused_ : switches_)[number] = state;
+    }
+    qint32 MechValue(qint32) override
+    {
+        if (fault_ == u"MechWhileStopped" && !running_)
+            return *mechanism_;  // the mechanism exists only while a game runs
+        return 0;
+    }
     void ShowOptionsDialog(qint32) override {}
     void ShowPathsDialog(qint32) override {}
     void ShowAboutDialog(qint32) override {}
@@ -98,11 +124,18 @@ public:
     qint32 BorderY() const override { return get("BorderY"); }
     // A border kept in a byte: what does not fit comes back changed.
     void SetBorderY(qint32 value) override { set("BorderY", fault_ == u"SettingNotReadBack" ? value & 0xff : value); }
-    qint32 WindowX() const override { return get("WindowX"); }
+    // Once a game has run, the window's position is read from the display, one pixel off.
+    qint32 WindowX() const override { return get("WindowX") + (fault_ == u"SettingAfterStart" && everStarted_ ? 1 : 0); }
     void SetWindowX(qint32 value) override { set("WindowX", value); }
     qint32 WindowY() const override { return get("WindowY"); }
     void SetWindowY(qint32 value) override { set("WindowY", value); }
-    void SetPaused(qint32) override {}
+    void SetPaused(qint32 paused) override
+    {
+        // Switches set while paused were meant for the machine on resume: this one drops them.
+        if (!paused)
+            heldWhilePaused_.clear();
+        paused_ = paused != 0;
+    }
     void SetFrameShown(qint32) override {}
     void SetMechanicsHandling(qint32) override {}
     void SetInfoLine(const QString &) override {}
@@ -133,6 +166,11 @@ private:
     QString game_;
     QHash<QString, qint32> settings_;
     QHash<qint32, qint32> switches_;
+    QHash<qint32, qint32> heldWhilePaused_;
+    bool paused_ = false;
+    bool running_ = false;
+    bool everStarted_ = false;
+    const qint32 *mechanism_ = nullptr;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
