@@ -25,6 +25,7 @@ public:
         parser_.addOption(inProcess_);
         parser_.addOption(trace_);
         parser_.addOption(traceEvents_);
+        parser_.addOption(recordScript_);
     }
 
     // --help and --version answer without a display: they are looked at before the window's
@@ -55,6 +56,14 @@ public:
         return options;
     }
 
+    // After options(): what the window does with scripts.
+    ScriptOptions scripts() const
+    {
+        ScriptOptions scripts;
+        scripts.recordTo = parser_.value(recordScript_);
+        return scripts;
+    }
+
 private:
     QCommandLineParser parser_;
     const QCommandLineOption inProcess_{
@@ -70,6 +79,11 @@ private:
                                           QStringLiteral("With --trace: all writes every event as a line of its own, "
                                                          "batched (the default) one line per batch."),
                                           QStringLiteral("all|batched"), QStringLiteral("batched")};
+    const QCommandLineOption recordScript_{
+        QStringLiteral("record-script"),
+        QStringLiteral("Record what you do in the window as a script, written to <file> when the window closes, "
+                       "with the log it produced as its golden file beside it (<file> less .jsonl, plus .golden.jsonl)."),
+        QStringLiteral("file")};
 };
 
 void nameTheProgram()
@@ -95,5 +109,5 @@ int main(int argc, char *argv[])
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kaleidon-test")));
     const SupervisorOptions options = commandLine.options(app);
     ControllerFacility facility;
-    return runBenchWindow(facility, options);
+    return runBenchWindow(facility, options, commandLine.scripts());
 }

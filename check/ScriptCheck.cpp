@@ -51,7 +51,7 @@ ScriptReport checkScript(const ScriptCheckOptions &options, const QString &scrip
 {
     ScriptReport report;
     report.scriptFile = scriptFile;
-    report.goldenFile = options.golden.isEmpty() ? goldenBeside(scriptFile) : options.golden;
+    report.goldenFile = options.golden.isEmpty() ? script::goldenBeside(scriptFile) : options.golden;
     QElapsedTimer clock;
     clock.start();
     QString error;
@@ -84,14 +84,6 @@ ScriptReport checkScript(const ScriptCheckOptions &options, const QString &scrip
 }
 
 }  // namespace
-
-QString goldenBeside(const QString &scriptFile)
-{
-    QString base = scriptFile;
-    if (base.endsWith(QStringLiteral(".jsonl")))
-        base.chop(6);
-    return base + QStringLiteral(".golden.jsonl");
-}
 
 int runScriptChecks(const ScriptCheckOptions &options)
 {

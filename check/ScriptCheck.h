@@ -17,9 +17,6 @@ struct ScriptCheckOptions
     QString junitFile;
 };
 
-// The golden file beside a script: "session.jsonl" -> "session.golden.jsonl".
-QString goldenBeside(const QString &scriptFile);
-
 // Prints the report; 0 every step as expected, 1 a step differs (or passed unexpectedly),
 // 2 a script or golden file cannot be read, or no controller could be created.
 int runScriptChecks(const ScriptCheckOptions &options);

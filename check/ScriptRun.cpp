@@ -81,13 +81,6 @@ bool controllerIsGone(const kaleidon::ControllerError &failure)
         || isBenchFailure(failure, NoController);
 }
 
-QString failureLine(const QString &call, const kaleidon::ControllerError &error)
-{
-    if (error.description().isEmpty())
-        return QStringLiteral("%1 failed with code %2").arg(call).arg(error.code());
-    return QStringLiteral("%1 failed with code %2: %3").arg(call).arg(error.code()).arg(error.description());
-}
-
 // One step: its calls, its wait, then the settling that every step ends with.
 StepRecord runStep(kaleidon::Controller &controller, EventLog &events, const script::Header &header,
                    const script::Step &step, int number, std::optional<QString> &lost)
@@ -100,7 +93,7 @@ StepRecord runStep(kaleidon::Controller &controller, EventLog &events, const scr
     } catch (const kaleidon::ControllerError &error) {
         if (controllerIsGone(error))
             lost = QStringLiteral("the controller was lost at step %1 (%2): %3").arg(number).arg(record.did, error.description());
-        read << failureLine(script::callText(step), error);
+        read << script::failureLine(step, error);
     }
     if (!lost) {
         if (step.kind == script::Step::Wait)
@@ -136,8 +129,10 @@ ScriptRecord runScript(const script::Script &script, IsolationOptions host)
         try {
             controller->SetSelectedGame(script.header.game);
         } catch (const kaleidon::ControllerError &error) {
-            record.stopped = QStringLiteral("the script's game could not be selected: %1")
-                                 .arg(failureLine(QStringLiteral("SetSelectedGame(\"%1\")").arg(script.header.game), error));
+            script::Step select;
+            select.kind = script::Step::Select;
+            select.text = script.header.game;
+            record.stopped = QStringLiteral("the script's game could not be selected: %1").arg(script::failureLine(select, error));
             return record;
         }
         events.takeLines();

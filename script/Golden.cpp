@@ -65,6 +65,14 @@ QByteArray toJsonLines(const Golden &golden)
     return text;
 }
 
+QString goldenBeside(const QString &scriptFile)
+{
+    QString base = scriptFile;
+    if (base.endsWith(QStringLiteral(".jsonl")))
+        base.chop(6);
+    return base + QStringLiteral(".golden.jsonl");
+}
+
 QString solenoidLine(qint32 number, bool on)
 {
     return QStringLiteral("Solenoid %1 is %2").arg(number).arg(on ? QStringLiteral("on") : QStringLiteral("off"));

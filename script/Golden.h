@@ -41,6 +41,9 @@ struct GoldenParse
 GoldenParse parseGolden(const QByteArray &text);
 QByteArray toJsonLines(const Golden &golden);
 
+// The golden file beside a script: "session.jsonl" -> "session.golden.jsonl".
+QString goldenBeside(const QString &scriptFile);
+
 // The lines a step sees, the same text as the bench's solenoid log.
 QString solenoidLine(qint32 number, bool on);
 QString stateLine(qint32 state);

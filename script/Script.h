@@ -24,7 +24,7 @@ struct Header
     QString programId = QStringLiteral("Kaleidon.Controller");
     QString game;                   // the game the script plays, selected before step 1; empty: none
     QList<qint32> ignoredSolenoids; // changes of these are not recorded (free-running flashers)
-    int settleMs = 100;             // a step lasts until no event has come for this long...
+    int settleMs = 200;             // a step lasts until no event has come for this long...
     int settleLimitMs = 2000;       // ...but no longer than this
 };
 

@@ -67,6 +67,13 @@ QStringList callStep(kaleidon::Controller &controller, const Step &step)
     return {};
 }
 
+QString failureLine(const Step &step, const kaleidon::ControllerError &error)
+{
+    if (error.description().isEmpty())
+        return QStringLiteral("%1 failed with code %2").arg(callText(step)).arg(error.code());
+    return QStringLiteral("%1 failed with code %2: %3").arg(callText(step)).arg(error.code()).arg(error.description());
+}
+
 QString callText(const Step &step)
 {
     switch (step.kind) {

@@ -9,6 +9,7 @@
 
 namespace kaleidon {
 class Controller;
+class ControllerError;
 }
 
 namespace script {
@@ -18,5 +19,7 @@ namespace script {
 QStringList callStep(kaleidon::Controller &controller, const Step &step);
 // The calls a step makes, for people: "SetSwitch(12, 1)".
 QString callText(const Step &step);
+// What a step records when its call fails: "MechValue(7) failed with code 5: No such value."
+QString failureLine(const Step &step, const kaleidon::ControllerError &error);
 
 }  // namespace script

@@ -9,6 +9,7 @@
 #include "GameSelector.h"
 #include "NumberField.h"
 #include "NumberText.h"
+#include "ScriptRecorder.h"
 #include "SolenoidListView.h"
 #include "SolenoidLogModel.h"
 
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+
+#include <cstdio>
 
 namespace {
 
@@ -221,6 +224,8 @@ bool BenchWindow::load()
         return false;
     }
     focusFirstInTabOrder();
+    if (recorder_)
+        recorder_->startRecording();
     return true;
 }
 
@@ -306,6 +311,24 @@ void BenchWindow::RefreshSettings()
     showSettingText(WindowPosY, decimalText(controller().WindowY()));
 }
 
+kaleidon::Controller &BenchWindow::controller() const
+{
+    if (recorder_)
+        return *recorder_;
+    return *supervisor_.controller();
+}
+
+void BenchWindow::recordScript(const QString &file)
+{
+    recordingFile_ = file;
+    recorder_ = std::make_unique<ScriptRecorder>([this]() -> kaleidon::Controller & { return *supervisor_.controller(); });
+}
+
+QString BenchWindow::saveRecording() const
+{
+    return recorder_ ? recorder_->save(recordingFile_) : QString();
+}
+
 void BenchWindow::keyPressEvent(QKeyEvent *event)
 {
     // Escape does not close this window: it is the cabinet's Escape, not a dialog's.
@@ -337,14 +360,21 @@ void BenchWindow::Form_Unload()
     supervisor_.release();
 }
 
-int runBenchWindow(ControllerFacility &facility, const SupervisorOptions &options)
+int runBenchWindow(ControllerFacility &facility, const SupervisorOptions &options, const ScriptOptions &scripts)
 {
     BenchWindow window(facility, options);
+    if (!scripts.recordTo.isEmpty())
+        window.recordScript(scripts.recordTo);
     if (!window.load())
         return 1;
     // Closing the window ends the program, even while the controller keeps a window of its own
     // open; not quit(), which asks that window too and would go on if it refused to close.
     QObject::connect(&window, &QDialog::finished, qApp, [] { QCoreApplication::exit(0); });
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    if (const QString error = window.saveRecording(); !error.isEmpty()) {
+        std::fprintf(stderr, "kaleidon-test: the recorded script was not kept: %s\n", qPrintable(error));
+        return 1;
+    }
+    return status;
 }

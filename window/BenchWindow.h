@@ -24,6 +24,8 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class ScriptPlayer;
+class ScriptRecorder;
 class SolenoidLogModel;
 
 // The program identifier of the controller the window drives.
@@ -52,6 +54,11 @@ public:
     // A fresh controller in place of the one before (after a crash): the load sequence again, the
     // run state stopped, the solenoid log kept. A failure is shown.
     void restartController();
+
+    // Records what the user does from now on, as a script written to file when the window closes.
+    void recordScript(const QString &file);
+    // Writes the recorded script and its golden file; why it could not, or nothing.
+    QString saveRecording() const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -120,8 +127,9 @@ private:
     void CheckRoms_Click();
     void GetMech_Click();
 
-    // The controller while one is loaded; handlers run only then.
-    kaleidon::Controller &controller() const { return *supervisor_.controller(); }
+    // The controller while one is loaded; handlers run only then. While a script is recorded, the
+    // recorder stands in front of it.
+    kaleidon::Controller &controller() const;
     // Wraps a handler so that it runs only with a controller running, never under another call,
     // and no failure escapes it (CallGuard).
     auto guarded(void (BenchWindow::*handler)())
@@ -135,6 +143,8 @@ private:
     ControllerSupervisor supervisor_;
     CallGuard callGuard_;
     SolenoidLogModel *solenoidLog_ = nullptr;  // SolenoidList's model, owned by it
+    std::unique_ptr<ScriptRecorder> recorder_;
+    QString recordingFile_;
 
     // The controls, named as the window's table names them and found by that objectName.
     QComboBox *GameNames = nullptr;
@@ -181,5 +191,12 @@ private:
     QPushButton *About = nullptr;
 };
 
+// What the window does with scripts: record one as the user works, or play one.
+struct ScriptOptions
+{
+    QString recordTo;  // when not empty: record the session to this script file
+};
+
 // Creates the window, loads it and runs the program's event loop; the program's exit status.
-int runBenchWindow(ControllerFacility &facility, const SupervisorOptions &options = {});
+int runBenchWindow(ControllerFacility &facility, const SupervisorOptions &options = {},
+                   const ScriptOptions &scripts = {});

@@ -3,6 +3,7 @@
 #include "BenchWindow.h"
 
 #include <kaleidon/Controller.h>
+#include "ScriptRecorder.h"
 #include "SolenoidLogModel.h"
 
 #include <QItemSelectionModel>
@@ -10,7 +11,8 @@
 
 void BenchWindow::connectControllerEvents()
 {
-    controllerEvents_.listenTo(controller(), {
+    // The controller itself, not a recorder in front of it: it raises the events.
+    controllerEvents_.listenTo(*supervisor_.controller(), {
         .solenoid = [this](qint32 number, qint32 active) { Controller_OnSolenoid(number, active); },
         .stateChange = [this](qint32 state) { Controller_OnStateChange(state); },
         .afterSlice = [this] { showNewestSolenoidLine(); },
@@ -21,6 +23,8 @@ void BenchWindow::Controller_OnSolenoid(qint32 number, qint32 active)
 {
     // The line joins the list with the rest of its slice, in one insertion (showNewestSolenoidLine).
     solenoidLog_->append(number, active != 0);
+    if (recorder_)
+        recorder_->solenoidReceived(number, active != 0);
 }
 
 void BenchWindow::showNewestSolenoidLine()
@@ -32,7 +36,9 @@ void BenchWindow::showNewestSolenoidLine()
     SolenoidList->selectionModel()->clearSelection();
 }
 
-void BenchWindow::Controller_OnStateChange(qint32)
+void BenchWindow::Controller_OnStateChange(qint32 state)
 {
     // The window shows no emulation state of its own: the run-state buttons move only by Stop.
+    if (recorder_)
+        recorder_->stateReceived(state);
 }
