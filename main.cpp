@@ -26,6 +26,7 @@ public:
         parser_.addOption(trace_);
         parser_.addOption(traceEvents_);
         parser_.addOption(recordScript_);
+        parser_.addOption(playScript_);
     }
 
     // --help and --version answer without a display: they are looked at before the window's
@@ -61,6 +62,7 @@ public:
     {
         ScriptOptions scripts;
         scripts.recordTo = parser_.value(recordScript_);
+        scripts.play = parser_.value(playScript_);
         return scripts;
     }
 
@@ -83,6 +85,11 @@ private:
         QStringLiteral("record-script"),
         QStringLiteral("Record what you do in the window as a script, written to <file> when the window closes, "
                        "with the log it produced as its golden file beside it (<file> less .jsonl, plus .golden.jsonl)."),
+        QStringLiteral("file")};
+    const QCommandLineOption playScript_{
+        QStringLiteral("script"),
+        QStringLiteral("Play the script <file> in the window at its own pace; the window takes no input meanwhile "
+                       "but Stop, which ends the playback, and closing."),
         QStringLiteral("file")};
 };
 

@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Scripts in the window: a session recorded in the window on the simulator plugin plays back
-// headless, with kaleidon-check on the simulator's deterministic identifier, with no difference.
+// headless, with kaleidon-check on the simulator's deterministic identifier, with no difference;
+// a script played in the window makes the controller calls of its steps, in order, a switch
+// the window has no button for among them, shows its presses, and takes no input but Stop.
 #include "BenchWindow.h"
+#include "WindowFixture.h"
 #include "ControllerFacility.h"
 #include "MessageBoxCatcher.h"
+#include "ScriptPlayer.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QComboBox>
 #include <QFile>
 #include <QProcess>
@@ -40,6 +47,8 @@ class TestScriptWindow : public QObject
 
 private slots:
     void recordedSessionPlaysBackHeadless();
+    void playedScriptMakesItsCallsInOrder();
+    void stopEndsThePlayback();
 
 private:
     template <typename Widget>
@@ -94,6 +103,92 @@ void TestScriptWindow::recordedSessionPlaysBackHeadless()
     const QString table = QString::fromUtf8(check.readAllStandardOutput());
     QVERIFY2(check.exitCode() == 0, qPrintable(script + golden + table));
     QVERIFY2(table.contains(QStringLiteral("8 steps: 8 passed, 0 failed")), qPrintable(script + golden + table));
+}
+
+namespace {
+
+script::Script parsed(const QByteArray &text)
+{
+    const script::ParseResult result = script::parse(text);
+    if (!result.script)
+        qFatal("the test's script does not parse: %s", qPrintable(result.error));
+    return *result.script;
+}
+
+const QStringList everyStepCall = {
+    "SetSelectedGame", "SetInfoLine", "SetMechanicsHandling", "StartEmulation", "StopEmulation", "SetPaused",
+    "SetSwitch", "GetSwitch", "SetBorderX", "SetDmdOnly", "MechValue",
+};
+
+}  // namespace
+
+void TestScriptWindow::playedScriptMakesItsCallsInOrder()
+{
+    WindowFixture fixture;
+    fixture.fake().setValue(QStringLiteral("Mech0"), 42);
+    QVERIFY(fixture.open());
+    fixture.fake().clearCalls();
+    BenchWindow &window = fixture.window();
+    QSignalSpy finished(&window, &BenchWindow::scriptFinished);
+    auto *down = fixture.control<QPushButton>("DownButton");
+    bool downShownPressed = false;
+    // Looked at while the script holds switch 6: the Down button shows the press.
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] { downShownPressed = downShownPressed || down->isDown(); });
+    watch.start(5);
+    window.playScript(parsed(
+        "{\"kaleidonScript\":1,\"game\":\"Alpha\",\"settleMs\":20}\n"
+        "{\"do\":\"start\",\"mechanics\":2}\n"
+        "{\"do\":\"switch\",\"number\":13,\"closed\":true}\n"
+        "{\"do\":\"switch\",\"number\":6,\"closed\":true}\n"
+        "{\"do\":\"switch\",\"number\":6,\"closed\":false}\n"
+        "{\"do\":\"switch\",\"number\":13,\"closed\":false}\n"
+        "{\"do\":\"readSwitch\",\"number\":13}\n"
+        "{\"do\":\"setting\",\"name\":\"BorderX\",\"value\":7}\n"
+        "{\"do\":\"setting\",\"name\":\"DmdOnly\",\"value\":1}\n"
+        "{\"do\":\"readMech\",\"number\":0}\n"
+        "{\"do\":\"pause\"}\n"
+        "{\"do\":\"wait\",\"ms\":300}\n"
+        "{\"do\":\"resume\"}\n"
+        "{\"do\":\"stop\"}\n"));
+    QTest::qWait(600);  // mid-script: a click on Pause is not the script's, and is not taken
+    QTest::mouseClick(fixture.control<QPushButton>("PauseButton"), Qt::LeftButton);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.first().first().toInt(), 13);
+    QCOMPARE(fixture.fake().calls(everyStepCall),
+             QStringList({"SetSelectedGame(\"Alpha\")", "SetInfoLine(\"Just a text\")", "SetMechanicsHandling(2)",
+                          "StartEmulation(0, 99)", "SetSwitch(13, 1)", "SetSwitch(6, 1)", "SetSwitch(6, 0)",
+                          "SetSwitch(13, 0)", "GetSwitch(13)", "SetBorderX(7)", "SetDmdOnly(1)", "MechValue(0)",
+                          "SetPaused(1)", "SetPaused(0)", "StopEmulation()"}));
+    QVERIFY(downShownPressed);
+    QVERIFY(!down->isDown());
+    QCOMPARE(fixture.control<QLineEdit>("BorderSizeX")->text(), QStringLiteral("7"));
+    QVERIFY(fixture.control<QCheckBox>("ShowDMDOnly")->isChecked());
+    QCOMPARE(fixture.control<QLabel>("MechResult")->text(), QStringLiteral("42"));
+    QVERIFY(!window.playingScript());
+}
+
+void TestScriptWindow::stopEndsThePlayback()
+{
+    WindowFixture fixture;
+    QVERIFY(fixture.open());
+    BenchWindow &window = fixture.window();
+    QSignalSpy finished(&window, &BenchWindow::scriptFinished);
+    window.playScript(parsed("{\"kaleidonScript\":1,\"game\":\"Alpha\"}\n"
+                             "{\"do\":\"start\"}\n"
+                             "{\"do\":\"wait\",\"ms\":5000}\n"
+                             "{\"do\":\"switch\",\"number\":12,\"closed\":true}\n"));
+    QTRY_VERIFY(fixture.control<QPushButton>("StopButton")->isEnabled());
+    QTest::qWait(ScriptPlayer::stepPaceMs + 500);  // into the long wait of step 2
+    fixture.fake().clearCalls();
+    QTest::mouseClick(fixture.control<QPushButton>("StopButton"), Qt::LeftButton);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), 2);
+    QTest::qWait(300);
+    QCOMPARE(fixture.fake().calls(everyStepCall), QStringList{"StopEmulation()"});
+    // The window is the user's again.
+    QTest::mouseClick(fixture.control<QPushButton>("StartButton"), Qt::LeftButton);
+    QVERIFY(fixture.fake().calls(everyStepCall).contains("StartEmulation(0, 99)"));
 }
 
 QTEST_MAIN(TestScriptWindow)

@@ -9,6 +9,7 @@
 #include "GameSelector.h"
 #include "NumberField.h"
 #include "NumberText.h"
+#include "ScriptPlayer.h"
 #include "ScriptRecorder.h"
 #include "SolenoidListView.h"
 #include "SolenoidLogModel.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -363,6 +365,17 @@ void BenchWindow::Form_Unload()
 int runBenchWindow(ControllerFacility &facility, const SupervisorOptions &options, const ScriptOptions &scripts)
 {
     BenchWindow window(facility, options);
+    std::optional<script::Script> played;
+    if (!scripts.play.isEmpty()) {
+        QFile file(scripts.play);
+        const script::ParseResult parsed = file.open(QIODevice::ReadOnly) ? script::parse(file.readAll())
+                                                                          : script::ParseResult{std::nullopt, file.errorString()};
+        if (!parsed.script) {
+            std::fprintf(stderr, "kaleidon-test: cannot play %s: %s\n", qPrintable(scripts.play), qPrintable(parsed.error));
+            return 2;
+        }
+        played = parsed.script;
+    }
     if (!scripts.recordTo.isEmpty())
         window.recordScript(scripts.recordTo);
     if (!window.load())
@@ -371,6 +384,13 @@ int runBenchWindow(ControllerFacility &facility, const SupervisorOptions &option
     // open; not quit(), which asks that window too and would go on if it refused to close.
     QObject::connect(&window, &QDialog::finished, qApp, [] { QCoreApplication::exit(0); });
     window.show();
+    if (played) {
+        QObject::connect(&window, &BenchWindow::scriptFinished, [&scripts, total = played->steps.size()](int steps) {
+            std::fprintf(stderr, "kaleidon-test: played %d of %lld steps of %s\n", steps, qlonglong(total),
+                         qPrintable(scripts.play));
+        });
+        window.playScript(*played);
+    }
     const int status = QApplication::exec();
     if (const QString error = window.saveRecording(); !error.isEmpty()) {
         std::fprintf(stderr, "kaleidon-test: the recorded script was not kept: %s\n", qPrintable(error));

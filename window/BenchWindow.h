@@ -6,6 +6,7 @@
 #include "ControllerEvents.h"
 #include "ControllerSupervisor.h"
 #include "MessageBox.h"
+#include "Script.h"
 
 #include <QDialog>
 #include <QString>
@@ -59,6 +60,13 @@ public:
     void recordScript(const QString &file);
     // Writes the recorded script and its golden file; why it could not, or nothing.
     QString saveRecording() const;
+    // Plays script in the window at its own pace, from the event loop (ScriptPlayback.cpp).
+    void playScript(const script::Script &script);
+    bool playingScript() const;
+
+Q_SIGNALS:
+    // A played script has ended: all its steps played, or Stop ended it first.
+    void scriptFinished(int stepsPlayed);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -119,6 +127,11 @@ private:
     void EnterButton_MouseDown();
     void EnterButton_MouseUp();
 
+    // A script played in the window (ScriptPlayback.cpp).
+    void playStep(const script::Step &step);
+    void playSetting(const script::Step &step);
+    CabinetButton *cabinetButtonOf(qint32 switchNumber) const;
+
     // The controller's dialogs and queries (ControllerDialogs.cpp).
     void connectDialogs();
     void Options_Click();
@@ -145,6 +158,7 @@ private:
     SolenoidLogModel *solenoidLog_ = nullptr;  // SolenoidList's model, owned by it
     std::unique_ptr<ScriptRecorder> recorder_;
     QString recordingFile_;
+    std::unique_ptr<ScriptPlayer> player_;
 
     // The controls, named as the window's table names them and found by that objectName.
     QComboBox *GameNames = nullptr;
@@ -195,6 +209,7 @@ private:
 struct ScriptOptions
 {
     QString recordTo;  // when not empty: record the session to this script file
+    QString play;      // when not empty: play this script file in the window
 };
 
 // Creates the window, loads it and runs the program's event loop; the program's exit status.

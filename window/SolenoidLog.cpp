@@ -3,6 +3,7 @@
 #include "BenchWindow.h"
 
 #include <kaleidon/Controller.h>
+#include "ScriptPlayer.h"
 #include "ScriptRecorder.h"
 #include "SolenoidLogModel.h"
 
@@ -25,6 +26,8 @@ void BenchWindow::Controller_OnSolenoid(qint32 number, qint32 active)
     solenoidLog_->append(number, active != 0);
     if (recorder_)
         recorder_->solenoidReceived(number, active != 0);
+    if (player_)
+        player_->eventArrived();
 }
 
 void BenchWindow::showNewestSolenoidLine()

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+#include "ScriptPlayer.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// How often the settling is looked at.
+constexpr int pollMs = 10;
+
+}  // namespace
+
+ScriptPlayer::ScriptPlayer(script::Script script, QWidget &window, QWidget &stop,
+                           std::function<void(const script::Step &)> play)
+    : script_(std::move(script)), window_(window), stop_(&stop), play_(std::move(play))
+{
+    poll_.setInterval(pollMs);
+    connect(&poll_, &QTimer::timeout, this, &ScriptPlayer::awaitSettled);
+    clock_.start();
+}
+
+ScriptPlayer::~ScriptPlayer()
+{
+    end();
+}
+
+void ScriptPlayer::start()
+{
+    if (playing_)
+        return;
+    playing_ = true;
+    qApp->installEventFilter(this);
+    // From the event loop: the window is shown and settled before the first step.
+    QMetaObject::invokeMethod(this, &ScriptPlayer::playNext, Qt::QueuedConnection);
+}
+
+void ScriptPlayer::end()
+{
+    if (!playing_)
+        return;
+    playing_ = false;
+    poll_.stop();
+    qApp->removeEventFilter(this);
+    emit finished(next_);
+}
+
+void ScriptPlayer::playNext()
+{
+    if (!playing_)
+        return;
+    if (next_ >= script_.steps.size()) {
+        end();
+        return;
+    }
+    const script::Step &step = script_.steps.at(next_++);
+    stepBegan_ = clock_.elapsed();
+    quietMs_ = script_.header.settleMs;
+    limitMs_ = script_.header.settleLimitMs;
+    leastMs_ = stepPaceMs;
+    if (step.kind == script::Step::Wait)
+        leastMs_ = std::max(step.ms, stepPaceMs);
+    if (step.kind == script::Step::WaitQuiet) {
+        quietMs_ = std::max(step.ms, quietMs_);
+        limitMs_ = std::max(step.limitMs, limitMs_);
+    }
+    play_(step);
+    // The step may have ended the playback (Stop), or the window.
+    if (playing_)
+        poll_.start();
+}
+
+bool ScriptPlayer::settled() const
+{
+    const qint64 now = clock_.elapsed();
+    if (now - stepBegan_ < leastMs_)
+        return false;
+    if (now - stepBegan_ >= leastMs_ + limitMs_)
+        return true;
+    return now - std::max(stepBegan_, lastEventAt_) >= quietMs_;
+}
+
+void ScriptPlayer::awaitSettled()
+{
+    if (!settled())
+        return;
+    poll_.stop();
+    playNext();
+}
+
+bool ScriptPlayer::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Shortcut: {
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != &window_)
+            return false;  // the controller's own windows, message boxes
+        return widget != stop_;
+    }
+    default:
+        return false;
+    }
+}
