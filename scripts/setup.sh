@@ -22,7 +22,7 @@ packages=(
   desktop-file-utils # desktop-file-validate: test_desktop_entry and check-deb.sh
   dpkg-dev           # dpkg-architecture (check-deb.sh) and dpkg-shlibdeps (cpack's Depends field)
   file               # cpack reads the binaries' types with it, for the Depends and shlibs fields
-  xdotool            # fresh-root.sh waits with it for the window that run.sh opens
+  xdotool            # fresh-root.sh waits with it for the window that run.sh opens; test_typing_during_calls types with it
   fonts-liberation   # the window's font: Liberation Sans fits every caption
   libxcb1-dev        # test_window_layout reads the window's position hints from the X server
   pkgconf            # test_install builds the example with pkg-config alone

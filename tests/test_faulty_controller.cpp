@@ -6,6 +6,7 @@
 #include "EventCounter.h"
 #include "BenchWindow.h"
 #include "GameRun.h"
+#include "FaultyBench.h"
 #include "HostProcesses.h"
 
 #include <QAbstractItemModel>
@@ -24,7 +25,6 @@
 
 namespace {
 
-const QString faultyPlugin = QStringLiteral(KALEIDON_FAULTY_PLUGIN_FILE);
 const QString restartCaption = QStringLiteral("Restart controller");
 
 // Answers each message box the window opens with the button captioned as asked, keeping its text.
@@ -58,81 +58,6 @@ public:
 private:
     QTimer poll_;
     QAbstractButton *chosen = nullptr;
-};
-
-// The bench's window on the faulty plugin, the fault picked through KALEIDON_FAULT, every call the
-// controller hears appended to a file.
-class FaultyBench
-{
-public:
-    FaultyBench(const QString &fault, bool isolated) : window_(facility_, optionsFor(isolated))
-    {
-        qputenv("KALEIDON_FAULT", fault.toUtf8());
-        qputenv("KALEIDON_RECORDING_FILE", QFile::encodeName(scratch_.filePath(u"calls.txt"_qs)));
-    }
-    ~FaultyBench()
-    {
-        qunsetenv("KALEIDON_FAULT");
-        qunsetenv("KALEIDON_RECORDING_FILE");
-    }
-
-    bool open()
-    {
-        if (!window_.load())
-            return false;
-        window_.show();
-        window_.activateWindow();
-        return QTest::qWaitForWindowActive(&window_);
-    }
-    void clearFault() { qunsetenv("KALEIDON_FAULT"); }
-    BenchWindow &window() { return window_; }
-    template <typename Widget = QWidget>
-    Widget *control(const char *name) { return window_.findChild<Widget *>(QLatin1String(name)); }
-    void click(const char *name) { QTest::mouseClick(control(name), Qt::LeftButton); }
-    // Every line of the controller's recording: the calls it heard, in order, and its notes.
-    QStringList recorded() const
-    {
-        QFile file(scratch_.filePath(u"calls.txt"_qs));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
-                                              : QStringList();
-    }
-    // Every call the controller heard, in order, by name only.
-    QStringList calls() const
-    {
-        QStringList names;
-        for (const QString &line : recorded())
-            names << line.section(u'(', 0, 0);
-        return names;
-    }
-    QStringList logLines()
-    {
-        QStringList lines;
-        const QAbstractItemModel *log = control<QListView>("SolenoidList")->model();
-        for (int row = 0; row < log->rowCount(); ++row)
-            lines << log->index(row, 0).data().toString();
-        return lines;
-    }
-    QStringList gameNames()
-    {
-        QStringList names;
-        const auto *games = control<QComboBox>("GameNames");
-        for (int i = 0; i < games->count(); ++i)
-            names << games->itemText(i);
-        return names;
-    }
-
-private:
-    static SupervisorOptions optionsFor(bool isolated)
-    {
-        SupervisorOptions options;
-        options.isolated = isolated;
-        options.isolation.pluginFile = faultyPlugin;
-        return options;
-    }
-
-    QTemporaryDir scratch_;
-    ControllerFacility facility_;
-    BenchWindow window_;
 };
 
 const QStringList pickedGameLines{u"Solenoid 1 is on"_qs, u"Solenoid 2 is on"_qs, u"Solenoid 1 is off"_qs};

@@ -5,6 +5,7 @@
 #include "ControllerSupervisor.h"
 #include "HangNotice.h"
 #include "MessageBox.h"
+#include "TypedInput.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,6 +48,7 @@ CallGuard::Scope::~Scope()
     if (!guard_.dropping_)
         guard_.dropInputQueuedDuringTheCall();
     if (guard_.closeRequested_) {
+        guard_.typedKeys_.clear();
         QMetaObject::invokeMethod(&guard_.window_, &QWidget::close, Qt::QueuedConnection);
         return;
     }
@@ -57,6 +59,7 @@ CallGuard::Scope::~Scope()
     // The controller is replaced only once nothing of the handler that asked is left running.
     if (std::exchange(guard_.restartWanted_, false))
         QMetaObject::invokeMethod(&guard_, &CallGuard::restartRequested, Qt::QueuedConnection);
+    guard_.applyTypedKeys();
 }
 
 CallGuard::CallGuard(QWidget &window, ControllerSupervisor &supervisor)
@@ -168,6 +171,30 @@ void CallGuard::dropInputQueuedDuringTheCall()
     }
 }
 
+void CallGuard::applyTypedKeys()
+{
+    // A key's own change may make a call, during which more keys are typed: they join the queue
+    // behind the ones still waiting, and this loop applies them in turn. While the last call's
+    // input is still being taken, the keys wait for the rest of it.
+    if (applyingTypedKeys_ || dropping_)
+        return;
+    // With no controller left, a key would only say so again for every key typed.
+    if (supervisor_.state() != ControllerSupervisor::State::Running) {
+        typedKeys_.clear();
+        return;
+    }
+    applyingTypedKeys_ = true;
+    while (!typedKeys_.empty() && !closeRequested_) {
+        const std::unique_ptr<QEvent> key = std::move(typedKeys_.front());
+        typedKeys_.pop_front();
+        // An earlier key may have moved the focus (Tab) to where this one would start a call.
+        QWidget *target = window_.focusWidget() ? window_.focusWidget() : &window_;
+        if (waitsForTheCall(target, *key))
+            QCoreApplication::sendEvent(target, key.get());
+    }
+    applyingTypedKeys_ = false;
+}
+
 bool CallGuard::deferClose(QCloseEvent *event)
 {
     if (depth_ == 0)
@@ -183,10 +210,17 @@ bool CallGuard::deferClose(QCloseEvent *event)
 bool CallGuard::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+        if (!belongsToWindow(watched))
+            return false;
+        // Typed keys wait for the call; a key that would start a call of its own is dropped.
+        if (waitsForTheCall(static_cast<QWidget *>(watched), *event))
+            typedKeys_.emplace_back(event->clone());
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::ContextMenu:
     case QEvent::Shortcut:

@@ -2,7 +2,8 @@
 // Runs the window's handlers so that the controller is never called under a call, and is the
 // window's one failure path.
 //
-// While a handler runs, user input to the window is dropped (never queued for after the call) and
+// While a handler runs, user input to the window that would start a call is dropped (never queued
+// for after the call); keys typed meanwhile are applied when it ends, in order (TypedInput.h), and
 // closing the window waits for the call to end (isolated, it ends the controller's process). No
 // handler starts while another runs or while no controller is running (the user is told). A
 // failure is shown with its code and description; when the controller has stopped, with the last
@@ -14,6 +15,7 @@
 
 #include <QPointer>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -80,6 +82,9 @@ private:
     bool admit();
     // Takes the input queued while the call ran and drops it, then lifts the filter.
     void dropInputQueuedDuringTheCall();
+    // Applies the keys typed during the calls that have ended, in order, each to the control that
+    // has the keyboard focus by then, as the window system would have delivered it.
+    void applyTypedKeys();
     // The controller's process ended between calls: told now, or after the handler that runs.
     void noticeStop(qint32 code, const QString &description);
     void present(const kaleidon::ControllerError &error, bool mayRestart);
@@ -94,6 +99,8 @@ private:
     bool closeRequested_ = false;
     bool dropping_ = false;                // the input queued during the last call is being dropped
     std::vector<std::pair<QPointer<QWidget>, std::unique_ptr<QEvent>>> heldReleases_;  // for after the call
+    std::deque<std::unique_ptr<QEvent>> typedKeys_;  // typed during a call, for after it, oldest first
+    bool applyingTypedKeys_ = false;       // the keys typed meanwhile join the end of the queue
     bool stopShown_ = false;               // this handler has told of the controller's end already
     std::optional<std::pair<qint32, QString>> untoldStop_;  // an end to tell of after the handler
     bool restartWanted_ = false;           // the user asked for a restart during the handler

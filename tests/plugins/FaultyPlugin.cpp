@@ -3,7 +3,7 @@
 //
 // KALEIDON_FAULT="<Operation>:<fault>" picks, at run time, what goes wrong and where. Operations:
 // factory, GameList, StartEmulation, GetSwitch, SetSwitch, ShowOptionsDialog, ShowAboutDialog,
-// destructor. Faults:
+// SetBorderX, SetBorderY, SetWindowX, SetWindowY, destructor. Faults:
 //   segfault        a write through a null pointer
 //   abort           std::abort()
 //   exit3           std::exit(3), as ported emulator code does
@@ -14,6 +14,7 @@
 //   hostcode        throw kaleidon::ControllerError with the value of the host's "crashed" code, which a
 //                   controller is as free to pick as any other
 //   block           sleeps 10 s, then returns
+//   sleep           sleeps KALEIDON_FAULT_MS (default 300) ms, then returns: a slow controller
 //   nestedloop      runs an event loop of its own for KALEIDON_FAULT_MS (default 300) ms, then returns
 //   crashlater      returns, and a thread of the controller crashes 200 ms later (between calls)
 //   events          raises KALEIDON_FAULT_EVENTS (default 1000) solenoid events from the calling
@@ -115,6 +116,8 @@ public:
             throw kaleidon::ControllerError(0x4B540002, QStringLiteral("refused with a code of its own choosing"));
         if (kind == u"block")
             std::this_thread::sleep_for(std::chrono::seconds(10));
+        if (kind == u"sleep")
+            std::this_thread::sleep_for(std::chrono::milliseconds(number("KALEIDON_FAULT_MS", 300)));
         if (kind == u"nestedloop") {
             QEventLoop loop;
             QTimer::singleShot(number("KALEIDON_FAULT_MS", 300), &loop, &QEventLoop::quit);
@@ -181,6 +184,26 @@ public:
     {
         FakeController::ShowAboutDialog(argument);
         misbehave(QStringLiteral("ShowAboutDialog"));
+    }
+    void SetBorderX(qint32 pixels) override
+    {
+        FakeController::SetBorderX(pixels);
+        misbehave(QStringLiteral("SetBorderX"));
+    }
+    void SetBorderY(qint32 pixels) override
+    {
+        FakeController::SetBorderY(pixels);
+        misbehave(QStringLiteral("SetBorderY"));
+    }
+    void SetWindowX(qint32 x) override
+    {
+        FakeController::SetWindowX(x);
+        misbehave(QStringLiteral("SetWindowX"));
+    }
+    void SetWindowY(qint32 y) override
+    {
+        FakeController::SetWindowY(y);
+        misbehave(QStringLiteral("SetWindowY"));
     }
 
 private:
