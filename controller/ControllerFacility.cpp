@@ -65,6 +65,8 @@ void ControllerFacility::registerFactory(const QString &programId, Factory facto
 
 QStringList ControllerFacility::searchPaths() const
 {
+    if (!searchPaths_.isEmpty())
+        return searchPaths_;
     QStringList paths;
     for (const QString &libraryPath : QCoreApplication::libraryPaths())
         paths << QDir(libraryPath).filePath(pluginFolderName);

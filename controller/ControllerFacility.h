@@ -38,6 +38,9 @@ public:
     // Puts folder in place of the bench's own plugin folder (the last one searched), for a program
     // that lives elsewhere than the bench.
     void setOwnFolder(const QString &folder) { ownFolder_ = folder; }
+    // Searches exactly folders, in this order, in place of the folders above: a controller host
+    // searches the places its bench does, wherever the host itself lies.
+    void setSearchPaths(const QStringList &folders) { searchPaths_ = folders; }
 
     // The plugin file that create() would load for programId, found from the files' metadata
     // without loading any; empty when a factory registered in-process serves it, or nothing does.
@@ -62,4 +65,5 @@ private:
 
     QHash<QString, Factory> inProcess_;
     QString ownFolder_;
+    QStringList searchPaths_;
 };

@@ -28,7 +28,8 @@ wire::Reply failureReply(quint32 sequence, const QString &operation)
 
 }  // namespace
 
-ControllerServer::ControllerServer(int channelFd, QObject *parent) : QObject(parent)
+ControllerServer::ControllerServer(int channelFd, OutgoingChannel::Pacing pacing, QObject *parent)
+    : QObject(parent), outgoing_(channelFd, pacing)
 {
     channel_.setSocketDescriptor(channelFd);
     connect(&channel_, &QLocalSocket::readyRead, this, &ControllerServer::readChannel);
@@ -53,10 +54,11 @@ bool ControllerServer::start(ControllerFacility &facility, const QString &progra
     }
     if (controller_) {
         connect(controller_.get(), &kaleidon::Controller::OnSolenoid, this,
-                [this](qint32 number, qint32 active) { collect({wire::Event::Solenoid, number, active}); },
+                [this](qint32 number, qint32 active) { outgoing_.addEvent({wire::Event::Solenoid, number, active}); },
                 Qt::DirectConnection);
         connect(controller_.get(), &kaleidon::Controller::OnStateChange, this,
-                [this](qint32 state) { collect({wire::Event::StateChange, state, 0}); }, Qt::DirectConnection);
+                [this](qint32 state) { outgoing_.addEvent({wire::Event::StateChange, state, 0}); },
+                Qt::DirectConnection);
     }
     send(wire::encode(ready));
     return true;
@@ -111,8 +113,8 @@ void ControllerServer::serve(const wire::Call &call)
         }
     }
     serving_ = false;
-    // Events raised before the call returned go first.
-    reply.eventsSent = sendEvents();
+    // Queued after the events raised before the call returned, which go first; it counts them.
+    reply.eventsSent = outgoing_.eventsNumbered();
     send(wire::encode(reply));
     if (channel_.bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &ControllerServer::readChannel, Qt::QueuedConnection);
@@ -126,52 +128,16 @@ void ControllerServer::destroyController()
     const qint64 microseconds = took.nsecsElapsed() / 1000;
     // Events raised before or while the destructor ran go first: the bench counts only those that
     // follow the mark, raised after the controller was gone.
-    const quint32 sent = sendEvents();
-    send(wire::encode(wire::Destroyed{microseconds, sent}));
-    sendEvents();
-    channel_.waitForBytesWritten(3000);
+    send(wire::encode(wire::Destroyed{microseconds, outgoing_.eventsNumbered()}));
+    outgoing_.flush(std::chrono::seconds(3));
     // The channel closes as the host ends: that is no longer the bench going away.
     disconnect(&channel_, &QLocalSocket::disconnected, nullptr, nullptr);
     QCoreApplication::exit(0);
 }
 
-void ControllerServer::collect(wire::Event event)
-{
-    bool wake = false;
-    {
-        const std::lock_guard lock(mutex_);
-        event.number = nextNumber_++;
-        pending_.push_back(event);
-        wake = !std::exchange(wakeScheduled_, true);
-    }
-    if (wake)
-        QMetaObject::invokeMethod(this, [this] { sendEvents(); }, Qt::QueuedConnection);
-}
-
-quint32 ControllerServer::sendEvents()
-{
-    wire::Events batch;
-    quint32 numbered = 0;
-    {
-        const std::lock_guard lock(mutex_);
-        batch.events.swap(pending_);
-        wakeScheduled_ = false;
-        numbered = nextNumber_;
-    }
-#ifdef KALEIDON_HOST_LOSES_EVENT
-    // A build for the tests only: it loses one event on the way, so that they can show that the
-    // receivers notice.
-    std::erase_if(batch.events, [](const wire::Event &event) { return event.number == KALEIDON_HOST_LOSES_EVENT; });
-#endif
-    if (!batch.events.empty())
-        send(wire::encode(batch));
-    return numbered;
-}
-
 void ControllerServer::send(const QByteArray &frame)
 {
-    channel_.write(frame);
-    channel_.flush();
+    outgoing_.addFrame(frame);
 }
 
 void ControllerServer::adoptParentWindow(quint64 windowId)

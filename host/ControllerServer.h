@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The host's side of the channel: creates the controller, carries out the bench's calls one at a
-// time, and sends the controller's events back in batches, never after a reply raised later.
+// time, and sends the controller's events back a frame's batch at a time, never after a reply
+// raised later (OutgoingChannel).
 #pragma once
 
+#include "OutgoingChannel.h"
 #include "WireFormat.h"
 
 #include <kaleidon/Controller.h>
@@ -13,8 +15,6 @@
 #include <QWindow>
 
 #include <memory>
-#include <mutex>
-#include <vector>
 
 class ControllerFacility;
 
@@ -23,8 +23,9 @@ class ControllerServer : public QObject
     Q_OBJECT
 
 public:
-    // Serves the bench on channelFd, an end of the socket pair the bench made.
-    explicit ControllerServer(int channelFd, QObject *parent = nullptr);
+    // Serves the bench on channelFd, an end of the socket pair the bench made, pacing the events
+    // as the bench asked.
+    ControllerServer(int channelFd, OutgoingChannel::Pacing pacing, QObject *parent = nullptr);
     ~ControllerServer() override;
 
     // Creates the controller and tells the bench how that went. False when the channel is unusable.
@@ -40,20 +41,13 @@ private:
     void destroyController();
     void adoptParentWindow(quint64 windowId);
 
-    // Any thread: keeps the event and wakes the host's thread once per batch.
-    void collect(wire::Event event);
-    // The host's thread: sends the events collected so far; returns how many were numbered in all.
-    quint32 sendEvents();
     void send(const QByteArray &frame);
 
-    QLocalSocket channel_;
+    QLocalSocket channel_;  // read on the host's thread; written by outgoing_ alone
+    // Declared before the controller: the controller's threads may raise events until it is gone.
+    OutgoingChannel outgoing_;
     wire::FrameReader reader_;
     std::unique_ptr<kaleidon::Controller> controller_;
     bool serving_ = false;  // a call is being carried out; frames that arrive meanwhile wait for it
     QPointer<QWindow> parentWindow_;
-
-    std::mutex mutex_;
-    std::vector<wire::Event> pending_;  // guarded by mutex_
-    bool wakeScheduled_ = false;        // guarded by mutex_
-    quint32 nextNumber_ = 0;            // guarded by mutex_: the number the next event gets
 };

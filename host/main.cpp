@@ -3,6 +3,7 @@
 // started it, on the channel the bench handed down. Not meant to be started by hand.
 //
 //   kaleidon-controller-host --channel-fd FD --program-id ID [--plugin-file FILE]
+//                            [--frame-interval-ms MS] [--event-bound EVENTS] [--search-path DIR]...
 #include "ControllerFacility.h"
 #include "ControllerServer.h"
 
@@ -19,6 +20,30 @@ QString argumentAfter(const QStringList &arguments, const QString &option)
 {
     const qsizetype at = arguments.indexOf(option);
     return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+}
+
+// Every value given to a repeated option, in order.
+QStringList valuesOf(const QStringList &arguments, const QString &option)
+{
+    QStringList values;
+    for (qsizetype at = arguments.indexOf(option); at >= 0 && at + 1 < arguments.size();
+         at = arguments.indexOf(option, at + 2))
+        values << arguments.at(at + 1);
+    return values;
+}
+
+// How the bench asked for its events to be paced; the defaults where it did not say.
+OutgoingChannel::Pacing pacingFrom(const QStringList &arguments)
+{
+    OutgoingChannel::Pacing pacing;
+    bool valid = false;
+    const int interval = argumentAfter(arguments, QStringLiteral("--frame-interval-ms")).toInt(&valid);
+    if (valid && interval > 0)
+        pacing.frameInterval = std::chrono::milliseconds(interval);
+    const qulonglong bound = argumentAfter(arguments, QStringLiteral("--event-bound")).toULongLong(&valid);
+    if (valid && bound > 0)
+        pacing.eventBound = std::size_t(bound);
+    return pacing;
 }
 
 }  // namespace
@@ -44,9 +69,14 @@ int main(int argc, char *argv[])
     ::fcntl(channelFd, F_SETFD, FD_CLOEXEC);
 
     ControllerFacility facility;
-    // The host lives beside the bench's own controllers, not beside the bench.
-    facility.setOwnFolder(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("controllers")));
-    ControllerServer server(channelFd);
+    // The bench names the folders it searches, so that both modes find the same plugin; without
+    // them the host lives beside the bench's own controllers, not beside the bench.
+    const QStringList searchPaths = valuesOf(arguments, QStringLiteral("--search-path"));
+    if (!searchPaths.isEmpty())
+        facility.setSearchPaths(searchPaths);
+    else
+        facility.setOwnFolder(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("controllers")));
+    ControllerServer server(channelFd, pacingFrom(arguments));
     if (!server.start(facility, programId, argumentAfter(arguments, QStringLiteral("--plugin-file"))))
         return 2;
     return QApplication::exec();

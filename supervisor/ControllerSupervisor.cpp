@@ -166,6 +166,9 @@ std::unique_ptr<kaleidon::Controller> ControllerSupervisor::createIsolated()
     isolation.controllerDestroyed = [this](std::chrono::microseconds took) {
         traceLifecycle(QStringLiteral("destroyed"), {{QStringLiteral("duration_us"), qint64(took.count())}});
     };
+    // The host finds the controller where this bench would.
+    if (isolation.searchPaths.isEmpty())
+        isolation.searchPaths = facility_.searchPaths();
     std::unique_ptr<ControllerProxy> proxy = startIsolatedController(isolation);
     proxy_ = proxy.get();
     connect(proxy.get(), &ControllerProxy::hostStopped, this,

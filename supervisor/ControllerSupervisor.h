@@ -60,6 +60,8 @@ public:
     void endController(const QString &how);
     // The window the controller's dialogs stay above (isolated, on X11).
     void setParentWindow(quint64 windowId) { parentWindow_ = windowId; }
+    // The window's frame (isolated): the host sends the controller's events a batch per frame.
+    void setFrameInterval(std::chrono::milliseconds interval) { options_.isolation.frameInterval = interval; }
 
 Q_SIGNALS:
     void stateChanged(ControllerSupervisor::State state);

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "ForwardingController.h"
 
+bool ForwardingController::deliverBatchesTo(ControllerEventSink)
+{
+    return false;
+}
+
 QVariant ForwardingController::read(Operation operation) const
 {
     return const_cast<ForwardingController *>(this)->forward(operation, {});

@@ -3,6 +3,7 @@
 // a decorator or a proxy implements that one function instead of the whole contract.
 #pragma once
 
+#include "ControllerEvent.h"
 #include "Operation.h"
 
 #include <kaleidon/Controller.h>
@@ -51,6 +52,11 @@ public:
     void SetDoubleSized(qint32 doubled) override;
     void ShowPathsDialog(qint32 argument) override;
     QString ImagePath() const override;
+
+    // Where the controller's events come in batches (from the controller host), hands them to sink
+    // a batch at a time on this controller's thread, in place of one signal per event, and says
+    // true; false where they do not, and the signals go on.
+    virtual bool deliverBatchesTo(ControllerEventSink sink);
 
 protected:
     // Carries out one operation: the result as invokeOperation gives it. May throw ControllerError.

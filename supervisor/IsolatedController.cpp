@@ -57,6 +57,10 @@ void ControllerProxy::launch()
             environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
         process_->setProcessEnvironment(environment);
     }
+    for (const QString &folder : options_.searchPaths)
+        arguments << QStringLiteral("--search-path") << folder;
+    arguments << QStringLiteral("--frame-interval-ms") << QString::number(options_.frameInterval.count())
+              << QStringLiteral("--event-bound") << QString::number(options_.hostEventBound);
     QString error;
     const int benchEnd = launchHost(*process_, executable, arguments, {options_.outputFile, options_.errorFile}, &error);
     if (benchEnd < 0)
@@ -134,6 +138,12 @@ void ControllerProxy::setParentWindow(quint64 windowId)
         send(wire::encode(wire::ParentWindow{windowId}));
 }
 
+bool ControllerProxy::deliverBatchesTo(ControllerEventSink sink)
+{
+    batchSink_ = std::move(sink);
+    return true;
+}
+
 QVariant ControllerProxy::forward(Operation operation, const QVariantList &arguments)
 {
     const QString name = operationName(operation);
@@ -190,6 +200,14 @@ void ControllerProxy::take(const wire::Frame &frame)
             if (letGo_) {
                 if (destroyed_)
                     eventsAfterDestroy_ += int(batch->events.size());
+                break;
+            }
+            if (batchSink_) {
+                batch_.clear();
+                for (const wire::Event &event : batch->events)
+                    batch_.push_back({ControllerEvent::Type(event.type), event.first, event.second});
+                deliveringNumber_ = batch->events.back().number;
+                batchSink_(batch_);
                 break;
             }
             for (const wire::Event &event : batch->events) {

@@ -7,11 +7,14 @@
 #include "WireFormat.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLocalSocket;
 class QProcess;
@@ -40,6 +43,10 @@ struct IsolationOptions
     QStringList environment;           // NAME=VALUE settings added to the host's environment (the controller's setup)
     QString outputFile, errorFile;     // when not empty: the host's standard output and error go to these files
                                        // (appended); otherwise to the program's own
+    QStringList searchPaths;           // the folders the host searches for programId, in order (the bench's own)
+    std::chrono::milliseconds frameInterval{17}; // the window's frame: the host sends events a batch per frame
+    std::size_t hostEventBound = std::size_t(1) << 18; // events the host buffers at most; then the
+                                                        // controller's thread raising them waits
 };
 
 // What became of the host when the proxy let the controller go.
@@ -86,6 +93,9 @@ public:
     // emitted before that reply's call returned.
     quint32 hostEventsSent() const { return hostEventsSent_; }
 
+    // The host sends the events in batches: each is handed on whole.
+    bool deliverBatchesTo(ControllerEventSink sink) override;
+
 Q_SIGNALS:
     // The host ended; duringCall when a call was in progress (which then fails with code and description).
     void hostStopped(qint32 code, const QString &description, bool duringCall);
@@ -130,6 +140,9 @@ private:
     quint32 hostEventsSent_ = 0;
     qint64 hostPid_ = 0;
     bool endTold_ = false;
+
+    ControllerEventSink batchSink_;  // when set, takes the events in place of the signals
+    std::vector<ControllerEvent> batch_;  // the batch handed to batchSink_, kept for its capacity
 
     std::optional<wire::Ready> ready_;
     std::optional<wire::Reply> reply_;

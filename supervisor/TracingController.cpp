@@ -12,11 +12,13 @@ TracingController::TracingController(std::unique_ptr<kaleidon::Controller> inner
     wakeHold_.setInterval(16);
     connect(&wakeHold_, &QTimer::timeout, this, &TracingController::closeBatchUnlessInCall);
     connect(inner_.get(), &kaleidon::Controller::OnSolenoid, this, [this](qint32 number, qint32 active) {
-        note({true, number, active});
+        const ControllerEvent event{ControllerEvent::Solenoid, number, active};
+        note({&event, 1});
         emit OnSolenoid(number, active);
     }, Qt::DirectConnection);
     connect(inner_.get(), &kaleidon::Controller::OnStateChange, this, [this](qint32 state) {
-        note({false, state, 0});
+        const ControllerEvent event{ControllerEvent::StateChange, state, 0};
+        note({&event, 1});
         emit OnStateChange(state);
     }, Qt::DirectConnection);
 }
@@ -73,19 +75,35 @@ void TracingController::finish(TraceRecord outcome, std::chrono::microseconds st
     trace_.add(std::move(outcome));
 }
 
-void TracingController::note(RawEvent event)
+bool TracingController::deliverBatchesTo(ControllerEventSink sink)
 {
+    auto *batched = dynamic_cast<ForwardingController *>(inner_.get());
+    return batched && batched->deliverBatchesTo([this, sink = std::move(sink)](ControllerEventBatch events) {
+        note(events);
+        sink(events);
+    });
+}
+
+void TracingController::note(ControllerEventBatch events)
+{
+    if (events.empty())
+        return;
     bool wake = false;
     {
         const std::lock_guard lock(mutex_);
-        if (batch_.count++ == 0) {
-            batch_.first = event;
+        if (batch_.count == 0) {
+            batch_.first = events.front();
             batch_.thread = traceThreadName();
             batch_.at = trace_.now();
         }
-        batch_.last = event;
-        if (trace_.everyEvent())
-            batch_.every.push_back({event, traceThreadName(), trace_.now()});
+        batch_.count += qint64(events.size());
+        batch_.last = events.back();
+        if (trace_.everyEvent()) {
+            const QString thread = traceThreadName();
+            const std::chrono::microseconds at = trace_.now();
+            for (const ControllerEvent &event : events)
+                batch_.every.push_back({event, thread, at});
+        }
         wake = !std::exchange(wakeScheduled_, true);
     }
     if (wake)
@@ -146,9 +164,9 @@ void TracingController::writeEveryEvent(const std::vector<StampedEvent> &events)
     }
 }
 
-TracedEvent TracingController::traced(const RawEvent &event)
+TracedEvent TracingController::traced(const ControllerEvent &event)
 {
-    if (event.solenoid)
+    if (event.type == ControllerEvent::Solenoid)
         return {QStringLiteral("OnSolenoid"), {event.first, event.second}};
     return {QStringLiteral("OnStateChange"), {event.first}};
 }

@@ -24,27 +24,24 @@ public:
 
     kaleidon::Controller &inner() const { return *inner_; }
 
+    // The inner controller's batches, each traced as one batch, where it has them.
+    bool deliverBatchesTo(ControllerEventSink sink) override;
+
 protected:
     QVariant forward(Operation operation, const QVariantList &arguments) override;
 
 private:
-    struct RawEvent
-    {
-        bool solenoid;
-        qint32 first;
-        qint32 second;
-    };
     struct StampedEvent
     {
-        RawEvent event;
+        ControllerEvent event;
         QString thread;
         std::chrono::microseconds at;
     };
     struct Batch
     {
         qint64 count = 0;
-        RawEvent first{};
-        RawEvent last{};
+        ControllerEvent first{};
+        ControllerEvent last{};
         QString thread;
         std::chrono::microseconds at{0};
         std::vector<StampedEvent> every;  // when the trace has a line for every event
@@ -53,7 +50,7 @@ private:
     // Records the events raised while the call ran, then its outcome.
     void finish(TraceRecord outcome, std::chrono::microseconds started);
     // Any thread.
-    void note(RawEvent event);
+    void note(ControllerEventBatch events);
     // Writes the events noted so far as one entry, if any; runs on the controller's owning thread.
     bool closeBatch();
     void writeEveryEvent(const std::vector<StampedEvent> &events);
@@ -62,7 +59,7 @@ private:
     // While events keep coming, the next batch is taken a frame later rather than at once, so a
     // steady stream wakes the owning thread a few dozen times a second, not at every turn.
     void holdWakes();
-    static TracedEvent traced(const RawEvent &event);
+    static TracedEvent traced(const ControllerEvent &event);
 
     CallTrace &trace_;
     std::unique_ptr<kaleidon::Controller> inner_;

@@ -70,11 +70,15 @@ QByteArray encode(const Reply &message)
 
 QByteArray encode(const Events &message)
 {
+    return encode(std::span<const Event>(message.events));
+}
+
+QByteArray encode(std::span<const Event> events)
+{
     // Floods are the channel's bulk: the events travel as one block of fixed-size records, in the
     // machine's own byte order (both ends run on the same machine).
     return frame(Kind::Events, [&](QDataStream &out) {
-        out.writeBytes(reinterpret_cast<const char *>(message.events.data()),
-                       uint(message.events.size() * sizeof(Event)));
+        out.writeBytes(reinterpret_cast<const char *>(events.data()), uint(events.size_bytes()));
     });
 }
 

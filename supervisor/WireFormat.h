@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace wire {
@@ -95,6 +96,8 @@ QByteArray encode(const Ready &message);
 QByteArray encode(const Call &message);
 QByteArray encode(const Reply &message);
 QByteArray encode(const Events &message);
+// The same frame as encode(Events), from a run of events held elsewhere.
+QByteArray encode(std::span<const Event> events);
 QByteArray encode(const ParentWindow &message);
 QByteArray encode(const Destroy &message);
 QByteArray encode(const Destroyed &message);

@@ -218,6 +218,8 @@ bool BenchWindow::load()
     // The controller's dialogs, in a process of their own, stay above this window.
     if (supervisor_.isolated())
         supervisor_.setParentWindow(winId());
+    // The host sends the controller's events at the pace this window shows them.
+    supervisor_.setFrameInterval(FramePacer::frameInterval(screen()));
     try {
         loadFromController();
     } catch (...) {

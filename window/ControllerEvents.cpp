@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ControllerEvents.h"
 
+#include "ForwardingController.h"
 #include <kaleidon/Controller.h>
 
 #include <QMetaObject>
@@ -18,24 +19,35 @@ ControllerEvents::ControllerEvents(const QWidget *shownOn) : frame_(shownOn, [th
 
 ControllerEvents::~ControllerEvents() = default;
 
-void ControllerEvents::listenTo(const kaleidon::Controller &controller, ControllerEventHandlers handlers)
+void ControllerEvents::listenTo(kaleidon::Controller &controller, ControllerEventHandlers handlers)
 {
     handlers_ = std::move(handlers);
+    // A batch at a time where the controller has them: one lock and one copy per batch.
+    auto *batched = dynamic_cast<ForwardingController *>(&controller);
+    if (batched && batched->deliverBatchesTo([this](ControllerEventBatch events) { collect(events); }))
+        return;
     // Direct connections: the events are collected on the thread that raises them, without
     // one queued call per event that would swamp the window's queue during a flood.
     connect(&controller, &kaleidon::Controller::OnSolenoid, this,
-            [this](qint32 number, qint32 active) { collect({Event::Solenoid, number, active}); },
+            [this](qint32 number, qint32 active) {
+                const Event event{Event::Solenoid, number, active};
+                collect({&event, 1});
+            },
             Qt::DirectConnection);
     connect(&controller, &kaleidon::Controller::OnStateChange, this,
-            [this](qint32 state) { collect({Event::StateChange, state, 0}); }, Qt::DirectConnection);
+            [this](qint32 state) {
+                const Event event{Event::StateChange, state, 0};
+                collect({&event, 1});
+            },
+            Qt::DirectConnection);
 }
 
-void ControllerEvents::collect(Event event)
+void ControllerEvents::collect(ControllerEventBatch events)
 {
     bool wake = false;
     {
         const std::lock_guard lock(mutex_);
-        pending_.push_back(event);
+        pending_.insert(pending_.end(), events.begin(), events.end());
         wake = !std::exchange(wakeScheduled_, true);
     }
     if (wake)
@@ -111,7 +123,7 @@ void ControllerEvents::releaseSpareCapacity()
 
 void ControllerEvents::deliver(const Event &event) const
 {
-    switch (event.kind) {
+    switch (event.type) {
     case Event::Solenoid:
         handlers_.solenoid(event.first, event.second);
         break;

@@ -7,6 +7,7 @@
 // A flood that outlasts a frame's slice goes on in further slices between frames.
 #pragma once
 
+#include "ControllerEvent.h"
 #include "FramePacer.h"
 
 #include <QObject>
@@ -44,21 +45,16 @@ public:
     ~ControllerEvents() override;
 
     // Collects controller's events from now on and hands them to handlers on this object's
-    // thread. The collector must outlive the controller: the controller's thread may still
-    // raise events while the controller is being destroyed.
-    void listenTo(const kaleidon::Controller &controller, ControllerEventHandlers handlers);
+    // thread: in batches where the controller has them, else one signal at a time. The collector
+    // must outlive the controller: the controller's thread may still raise events while the
+    // controller is being destroyed.
+    void listenTo(kaleidon::Controller &controller, ControllerEventHandlers handlers);
 
 private:
-    struct Event
-    {
-        enum Kind : qint32 { Solenoid, StateChange };
-        Kind kind;
-        qint32 first;
-        qint32 second;
-    };
+    using Event = ControllerEvent;
 
-    // Any thread: queues the event and wakes the window's thread once per batch.
-    void collect(Event event);
+    // Any thread: queues the events and wakes the window's thread once per batch.
+    void collect(ControllerEventBatch events);
     // The window's thread: the next frame will take the queued events.
     void askForFrame();
     // The window's thread: the frame's slice of events, then afterSlice.
