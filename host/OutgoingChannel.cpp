@@ -65,13 +65,26 @@ void OutgoingChannel::addEvent(wire::Event event)
 
 void OutgoingChannel::addFrame(QByteArray frame)
 {
-    {
-        const std::lock_guard lock(mutex_);
-        if (broken_)
-            return;
-        queue_.push_back({std::move(frame), {}});
-        writerIdle_ = false;
+    std::unique_lock lock(mutex_);
+    if (broken_)
+        return;
+    if (queue_.empty() && !writing_) {
+        // Nothing waits before it: written here and now, which spares a reply the writer's wake.
+        writing_ = true;
+        lock.unlock();
+        writeAll(frame.constData(), std::size_t(frame.size()));
+        lock.lock();
+        writing_ = false;
+        const bool writerWaits = std::exchange(writerWaitsForFrame_, false);
+        lock.unlock();
+        if (writerWaits)
+            wake_.notify_one();
+        written_.notify_all();
+        return;
     }
+    queue_.push_back({std::move(frame), {}});
+    writerIdle_ = false;
+    lock.unlock();
     wake_.notify_one();
 }
 
@@ -114,6 +127,13 @@ void OutgoingChannel::run()
             writerIdle_ = true;
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             writerIdle_ = false;
+            continue;
+        }
+        if (writing_) {
+            // A message is being written by the thread that queued it.
+            writerWaitsForFrame_ = true;
+            wake_.wait(lock, [this] { return stopping_ || !writing_; });
+            writerWaitsForFrame_ = false;
             continue;
         }
         const Clock::time_point now = Clock::now();

@@ -78,6 +78,7 @@ private:
     quint32 nextNumber_ = 0;            // guarded by mutex_: the number the next event gets
     bool writing_ = false;              // guarded by mutex_: the writer holds items taken from queue_
     bool writerIdle_ = false;           // guarded by mutex_: the writer waits for anything at all
+    bool writerWaitsForFrame_ = false;  // guarded by mutex_: the writer waits for addFrame's write
     bool broken_ = false;               // guarded by mutex_: the bench is gone; nothing is kept
     bool stopping_ = false;             // guarded by mutex_
     Clock::time_point lastEventsWritten_{};  // the writer's only
