@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "BenchWindow.h"
 #include "ControllerFacility.h"
+#include "SolenoidLogModel.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -27,6 +29,7 @@ public:
         parser_.addOption(traceEvents_);
         parser_.addOption(recordScript_);
         parser_.addOption(playScript_);
+        parser_.addOption(logLines_);
     }
 
     // --help and --version answer without a display: they are looked at before the window's
@@ -39,6 +42,8 @@ public:
             parser_.showHelp();
         if (parser_.isSet(QStringLiteral("version")))
             parser_.showVersion();
+        // A wrong count is told before a display is needed, too.
+        readLogLines();
     }
 
     SupervisorOptions options(const QApplication &app)
@@ -65,8 +70,24 @@ public:
         scripts.play = parser_.value(playScript_);
         return scripts;
     }
+    std::optional<int> logLines() const { return logLinesValue_; }
 
 private:
+    void readLogLines()
+    {
+        if (!parser_.isSet(logLines_))
+            return;
+        bool valid = false;
+        const QString text = parser_.value(logLines_);
+        const qlonglong lines = text.toLongLong(&valid);
+        if (!valid || lines < 1 || lines > SolenoidLogModel::maxLines) {
+            std::fprintf(stderr, "kaleidon-test: --log-lines takes a whole number of lines from 1 to %d, not \"%s\".\n",
+                         SolenoidLogModel::maxLines, qPrintable(text));
+            std::exit(1);
+        }
+        logLinesValue_ = int(lines);
+    }
+
     QCommandLineParser parser_;
     const QCommandLineOption inProcess_{
         QStringLiteral("in-process"),
@@ -91,6 +112,12 @@ private:
         QStringLiteral("Play the script <file> in the window at its own pace; the window takes no input meanwhile "
                        "but Stop, which ends the playback, and closing."),
         QStringLiteral("file")};
+    const QCommandLineOption logLines_{
+        QStringLiteral("log-lines"),
+        QStringLiteral("Keep at most <n> lines in the solenoid log; its last row then counts the events not shown. "
+                       "Without it the log takes at most an eighth of the machine's memory, 8 bytes a line."),
+        QStringLiteral("n")};
+    std::optional<int> logLinesValue_;
 };
 
 void nameTheProgram()
@@ -116,5 +143,5 @@ int main(int argc, char *argv[])
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kaleidon-test")));
     const SupervisorOptions options = commandLine.options(app);
     ControllerFacility facility;
-    return runBenchWindow(facility, options, commandLine.scripts());
+    return runBenchWindow(facility, options, commandLine.scripts(), commandLine.logLines());
 }

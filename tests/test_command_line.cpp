@@ -95,6 +95,8 @@ class CommandLineTest : public QObject
 private slots:
     void helpAndVersionNeedNoDisplay_data();
     void helpAndVersionNeedNoDisplay();
+    void aLogLineCountThatIsNoneIsRefused_data();
+    void aLogLineCountThatIsNoneIsRefused();
     void theTraceOfAShortRunHoldsExactlyItsCalls_data();
     void theTraceOfAShortRunHoldsExactlyItsCalls();
     void theTraceOfACrashHoldsTheCrashingCall_data();
@@ -105,7 +107,8 @@ void CommandLineTest::helpAndVersionNeedNoDisplay_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QStringList>("says");
-    QTest::newRow("help") << "--help" << QStringList{u"--in-process"_qs, u"--trace <file>"_qs, u"--version"_qs};
+    QTest::newRow("help") << "--help"
+                          << QStringList{u"--in-process"_qs, u"--trace <file>"_qs, u"--log-lines <n>"_qs, u"--version"_qs};
     QTest::newRow("version") << "--version" << QStringList{u"kaleidon-test " KALEIDON_VERSION ""_qs};
 }
 
@@ -125,6 +128,31 @@ void CommandLineTest::helpAndVersionNeedNoDisplay()
     const QString output = QString::fromUtf8(process.readAllStandardOutput());
     for (const QString &text : says)
         QVERIFY2(output.contains(text), qPrintable(output));
+}
+
+void CommandLineTest::aLogLineCountThatIsNoneIsRefused_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::newRow("zero") << "0";
+    QTest::newRow("negative") << "-5";
+    QTest::newRow("more than a list counts") << "2147483647";
+    QTest::newRow("not a number") << "many";
+}
+
+void CommandLineTest::aLogLineCountThatIsNoneIsRefused()
+{
+    QFETCH(QString, count);
+    QProcess process;
+    QProcessEnvironment environment = benchEnvironment();
+    environment.remove(u"DISPLAY"_qs);  // refused before any window is needed
+    process.setProcessEnvironment(environment);
+    process.start(bench, {u"--log-lines"_qs, count});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             u"kaleidon-test: --log-lines takes a whole number of lines from 1 to 2147483646, not \""_qs + count
+                 + u"\".\n"_qs);
 }
 
 void CommandLineTest::theTraceOfAShortRunHoldsExactlyItsCalls_data()

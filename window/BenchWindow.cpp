@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,8 +119,7 @@ void BenchWindow::createControls()
     ResumeButton = button<QPushButton>(this, "ResumeButton", QStringLiteral("Resume"), {304, 8, 65, 25});
     ResumeButton->setDefault(true);
     SolenoidList = place(new SolenoidListView(this), "SolenoidList", {8, 40, 361, 95}, QStringLiteral("Solenoid log"));
-    solenoidLog_ = new SolenoidLogModel(SolenoidList);
-    SolenoidList->setModel(solenoidLog_);
+    setLogLines(SolenoidLogModel::defaultLines());
     EscapeButton = button<CabinetButton>(this, "EscapeButton", QStringLiteral("Escape"), {47, 144, 65, 25});
     DownButton = button<CabinetButton>(this, "DownButton", QStringLiteral("Down"), {119, 144, 65, 25});
     UpButton = button<CabinetButton>(this, "UpButton", QStringLiteral("Up"), {191, 144, 65, 25});
@@ -168,6 +168,15 @@ void BenchWindow::createControls()
     CheckRoms = button<QPushButton>(this, "CheckRoms", QStringLiteral("Check ROMS"), {96, 448, 81, 25});
     Options = button<QPushButton>(this, "Options", QStringLiteral("Options"), {184, 448, 89, 25});
     About = button<QPushButton>(this, "About", QStringLiteral("About"), {280, 448, 81, 25});
+}
+
+void BenchWindow::setLogLines(int lines)
+{
+    // The view keeps neither the model nor the selection it had: both go with the new log.
+    const std::unique_ptr<SolenoidLogModel> before(std::exchange(solenoidLog_, nullptr));
+    const std::unique_ptr<QItemSelectionModel> selection(before ? SolenoidList->selectionModel() : nullptr);
+    solenoidLog_ = new SolenoidLogModel(SolenoidList, std::clamp(lines, 1, SolenoidLogModel::maxLines) + 1);
+    SolenoidList->setModel(solenoidLog_);
 }
 
 void BenchWindow::fitCaptions()
@@ -364,9 +373,12 @@ void BenchWindow::Form_Unload()
     supervisor_.release();
 }
 
-int runBenchWindow(ControllerFacility &facility, const SupervisorOptions &options, const ScriptOptions &scripts)
+int runBenchWindow(ControllerFacility &facility, const SupervisorOptions &options, const ScriptOptions &scripts,
+                   std::optional<int> logLines)
 {
     BenchWindow window(facility, options);
+    if (logLines)
+        window.setLogLines(*logLines);
     std::optional<script::Script> played;
     if (!scripts.play.isEmpty()) {
         QFile file(scripts.play);

@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 class CabinetButton;
 namespace kaleidon {
@@ -47,6 +48,10 @@ public:
     // Brings the window to life before it is first shown: creates the controller and shows
     // its settings and games. A failure is shown in a message box and load returns false.
     bool load();
+
+    // The solenoid log keeps at most lines lines (1 to SolenoidLogModel::maxLines), then counts
+    // what it could not show. Before load(); without it the log is bounded by memory.
+    void setLogLines(int lines);
 
     // 0 stopped, 1 running: enables the run-state buttons to match.
     void SetRunState(int state);
@@ -213,5 +218,6 @@ struct ScriptOptions
 };
 
 // Creates the window, loads it and runs the program's event loop; the program's exit status.
+// logLines: the solenoid log's bound (BenchWindow::setLogLines); unset, bounded by memory.
 int runBenchWindow(ControllerFacility &facility, const SupervisorOptions &options = {},
-                   const ScriptOptions &scripts = {});
+                   const ScriptOptions &scripts = {}, std::optional<int> logLines = std::nullopt);

@@ -5,9 +5,21 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 SolenoidLogModel::SolenoidLogModel(QObject *parent, int rows)
     : QAbstractListModel(parent), lineCapacity_(std::max(rows, 2) - 1)
 {
+}
+
+int SolenoidLogModel::defaultLines()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return maxLines;
+    const unsigned long long budget = (unsigned long long)pages * (unsigned long long)pageSize / 8;
+    return int(std::min<unsigned long long>(budget / sizeof(Line), maxLines));
 }
 
 QString SolenoidLogModel::lineText(qint32 number, bool on)

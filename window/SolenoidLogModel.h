@@ -2,9 +2,10 @@
 // The lines of the solenoid log: a number and a state per line, eight bytes each, and the text
 // made only when a line is shown or read, so that the log may grow to millions of lines.
 //
-// A list counts its rows in int, so the log holds at most that many rows. When it cannot take
-// another line, its last row says so and counts the events it could not show, and it stores
-// nothing more: the log's end is never silent, and its memory stops growing.
+// The log holds a bounded number of lines: by default as many as an eighth of the machine's
+// memory holds, and never more rows than a list counts in int. When it cannot take another line,
+// its last row says so and counts the events it could not show, and it stores nothing more: the
+// log's end is never silent, and its memory stops growing.
 #pragma once
 
 #include <QAbstractListModel>
@@ -22,6 +23,12 @@ class SolenoidLogModel : public QAbstractListModel
 public:
     // The most rows a log may have: every row a list can count.
     static constexpr int maxRows = std::numeric_limits<int>::max();
+
+    // The most lines a log may hold: one row is kept for the notice of a full log.
+    static constexpr int maxLines = maxRows - 1;
+    // Lines a log holds unless told otherwise: as many as an eighth of the machine's memory
+    // holds, at most maxLines.
+    static int defaultLines();
 
     // rows: the rows the log may grow to, the closing notice included (at least 2).
     explicit SolenoidLogModel(QObject *parent = nullptr, int rows = maxRows);

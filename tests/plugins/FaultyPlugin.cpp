@@ -20,6 +20,8 @@
 //   events          raises KALEIDON_FAULT_EVENTS (default 1000) solenoid events from the calling
 //                   thread, numbered from 0, then returns
 //   flood           starts a thread that raises KALEIDON_FAULT_EVENTS solenoid events as fast as it can
+//   endless         starts a thread that raises solenoid events as fast as it can until StopEmulation,
+//                   which notes in the recording file how many it raised: "raised(<count>)"
 //   dialog          shows a modal dialog for 300 ms and notes in the recording file the window it was
 //                   shown above: "transient-for(<window id>)", 0 for none
 // Picking a game raises three solenoid events (1 on, 2 on, 1 off), so that a log has lines before a fault.
@@ -35,6 +37,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -133,6 +136,16 @@ public:
             raiseEvents(number("KALEIDON_FAULT_EVENTS", 1000));
         if (kind == u"dialog")
             showDialog();
+        if (kind == u"endless") {
+            joinThreads();
+            endless_ = true;
+            worker_ = std::thread([this] {
+                qint64 raised = 0;
+                for (; endless_.load(std::memory_order_relaxed); ++raised)
+                    emitSolenoid(qint32(raised & 0xffff), qint32(raised & 1));
+                raised_ = raised;
+            });
+        }
         if (kind == u"flood") {
             joinThreads();
             const int events = number("KALEIDON_FAULT_EVENTS", 1000);
@@ -161,7 +174,10 @@ public:
     }
     void StopEmulation() override
     {
+        const bool wasEndless = endless_.exchange(false);
         joinThreads();
+        if (wasEndless)
+            note(QStringLiteral("raised(%1)").arg(raised_));
         FakeController::StopEmulation();
     }
     qint32 GetSwitch(qint32 number) override
@@ -235,6 +251,8 @@ private:
     }
 
     std::thread worker_;
+    std::atomic<bool> endless_{false};  // the endless flood goes on
+    qint64 raised_ = 0;                 // events the endless flood raised, once it is joined
 };
 
 class FaultyPlugin : public QObject, public kaleidon::ControllerFactory
