@@ -170,7 +170,7 @@ void OutgoingChannel::writeItems(std::deque<Item> &items)
                 return;
             continue;
         }
-        const ControllerEventBatch events(item.events);
+        const std::span<const wire::Event> events(item.events);
         for (std::size_t at = 0; at < events.size(); at += eventsPerFrame) {
             const QByteArray frame = wire::encode(events.subspan(at, std::min(eventsPerFrame, events.size() - at)));
             if (!writeAll(frame.constData(), std::size_t(frame.size())))

@@ -29,7 +29,7 @@ public:
     struct Pacing
     {
         std::chrono::milliseconds frameInterval{17};  // a 60 Hz screen's frame, rounded up
-        std::size_t eventBound = std::size_t(1) << 18; // events buffered at most: 3 MiB
+        std::size_t eventBound = std::size_t(1) << 18; // events buffered at most: 4 MiB
     };
 
     // Writes to fd, a connected stream socket, which it does not own.

@@ -202,7 +202,7 @@ void ControllerProxy::take(const wire::Frame &frame)
                     eventsAfterDestroy_ += int(batch->events.size());
                 break;
             }
-            if (batchSink_) {
+            if (batchSink_ && !batch->events.empty()) {
                 batch_.clear();
                 for (const wire::Event &event : batch->events)
                     batch_.push_back({ControllerEvent::Type(event.type), event.first, event.second});
