@@ -98,6 +98,7 @@ BenchWindow::BenchWindow(ControllerFacility &facility, SupervisorOptions options
     connectSettingsEdits();
     connectCabinetButtons();
     connectDialogs();
+    createLogActions();
     connect(&callGuard_, &CallGuard::restartRequested, this, &BenchWindow::restartController);
 }
 

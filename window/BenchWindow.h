@@ -5,8 +5,10 @@
 #include "CallGuard.h"
 #include "ControllerEvents.h"
 #include "ControllerSupervisor.h"
+#include "LogSaver.h"
 #include "MessageBox.h"
 #include "Script.h"
+#include "SwitchTool.h"
 
 #include <QDialog>
 #include <QString>
@@ -68,6 +70,10 @@ public:
     // Plays script in the window at its own pace, from the event loop (ScriptPlayback.cpp).
     void playScript(const script::Script &script);
     bool playingScript() const;
+    // Writes the whole log to path: as text, one line an event, on a thread of its own; or as
+    // the recorded script's golden file (SolenoidLogActions.cpp).
+    void saveLog(const QString &path, bool asGolden = false);
+    const LogSaver &logSaver() const { return logSaver_; }
 
 Q_SIGNALS:
     // A played script has ended: all its steps played, or Stop ended it first.
@@ -120,6 +126,12 @@ private:
     void Controller_OnStateChange(qint32 state);
     // After each frame's events: shows their lines, the newest in view and none selected.
     void showNewestSolenoidLine();
+    // The log's context menu and keys (SolenoidLogActions.cpp).
+    void createLogActions();
+    void SolenoidList_Copy();
+    void SolenoidList_SaveAs();
+    void showSwitchTool();
+    void SwitchTool_Action(qint32 number, SwitchTool::Action action);
 
     // The cabinet buttons (CabinetButtons.cpp).
     void connectCabinetButtons();
@@ -164,6 +176,8 @@ private:
     std::unique_ptr<ScriptRecorder> recorder_;
     QString recordingFile_;
     std::unique_ptr<ScriptPlayer> player_;
+    LogSaver logSaver_;                    // before the log's model goes, its save has ended
+    SwitchTool *switchTool_ = nullptr;     // made when first asked for; a child of the window
 
     // The controls, named as the window's table names them and found by that objectName.
     QComboBox *GameNames = nullptr;

@@ -101,10 +101,12 @@ bool ScriptPlayer::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Wheel:
     case QEvent::ContextMenu:
     case QEvent::Shortcut: {
+        // The window and its own non-modal windows (the Switch tool); not a message box, which
+        // waits for an answer, nor the controller's own windows.
         const auto *widget = qobject_cast<QWidget *>(watched);
-        if (!widget || widget->window() != &window_)
-            return false;  // the controller's own windows, message boxes
-        return widget != stop_;
+        const QWidget *top = widget ? widget->window() : nullptr;
+        const bool held = top && (top == &window_ || (top->parentWidget() == &window_ && !top->isModal()));
+        return held && widget != stop_;
     }
     default:
         return false;

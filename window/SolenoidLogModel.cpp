@@ -93,6 +93,16 @@ std::size_t SolenoidLogModel::storageBytes() const
     return lines * sizeof(Line) + chunks_.capacity() * sizeof(chunks_[0]) + sizeof(*this);
 }
 
+SolenoidLogModel::Snapshot SolenoidLogModel::snapshot() const
+{
+    Snapshot snapshot;
+    snapshot.lines = std::min(shown_, stored_);
+    snapshot.notShown = countShown_;
+    for (const auto &chunk : chunks_)
+        snapshot.chunks.push_back(chunk.get());
+    return snapshot;
+}
+
 const SolenoidLogModel::Line &SolenoidLogModel::line(int row) const
 {
     return chunks_[std::size_t(row) >> chunkShift][row & (chunkLines - 1)];

@@ -52,7 +52,6 @@ public:
     // The memory the lines take, the containers' own bookkeeping included.
     std::size_t storageBytes() const;
 
-private:
     struct Line
     {
         qint32 number;
@@ -63,6 +62,20 @@ private:
     static constexpr int chunkShift = 16;
     static constexpr int chunkLines = 1 << chunkShift;
 
+    // The lines shown so far, readable from another thread while the log grows: appending never
+    // moves a stored line, and the lines of a snapshot are never written again. Valid while the
+    // log lives.
+    struct Snapshot
+    {
+        std::vector<const Line *> chunks;
+        int lines = 0;
+        quint64 notShown = 0;  // a full log's count of events it could not show
+
+        const Line &line(int row) const { return chunks[std::size_t(row) >> chunkShift][row & (chunkLines - 1)]; }
+    };
+    Snapshot snapshot() const;
+
+private:
     const Line &line(int row) const;
     // The rows the log has once published: the lines, and the notice of a full log.
     int rowsToShow() const { return stored_ + (notShown_ > 0 ? 1 : 0); }
