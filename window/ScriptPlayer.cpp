@@ -72,6 +72,12 @@ void ScriptPlayer::playNext()
         poll_.start();
 }
 
+void ScriptPlayer::solenoidArrived(qint32 number)
+{
+    if (!script_.header.ignoredSolenoids.contains(number))
+        lastEventAt_ = clock_.elapsed();
+}
+
 bool ScriptPlayer::settled() const
 {
     const qint64 now = clock_.elapsed();

@@ -34,8 +34,9 @@ public:
     // Ends the playback where it is; the window takes input again.
     void end();
     bool playing() const { return playing_; }
-    // An event the window received: the step's settling starts again from it.
-    void eventArrived() { lastEventAt_ = clock_.elapsed(); }
+    // A solenoid change the window received: unless the script ignores the solenoid, the step's
+    // settling starts again from it.
+    void solenoidArrived(qint32 number);
 
 Q_SIGNALS:
     void finished(int stepsPlayed);

@@ -27,7 +27,7 @@ void BenchWindow::Controller_OnSolenoid(qint32 number, qint32 active)
     if (recorder_)
         recorder_->solenoidReceived(number, active != 0);
     if (player_)
-        player_->eventArrived();
+        player_->solenoidArrived(number);
 }
 
 void BenchWindow::showNewestSolenoidLine()

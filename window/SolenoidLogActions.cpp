@@ -108,6 +108,8 @@ void BenchWindow::showSwitchTool()
     if (!switchTool_) {
         switchTool_ = new SwitchTool(this);
         connect(switchTool_, &SwitchTool::actionWanted, this, &BenchWindow::SwitchTool_Action);
+        // Beside the window, below where a controller's display usually opens, not over the controls.
+        switchTool_->move(frameGeometry().topRight() + QPoint(8, 220));
     }
     switchTool_->show();
     switchTool_->raise();
