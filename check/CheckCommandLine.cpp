@@ -71,6 +71,12 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
                                         QStringLiteral("Write each script's golden file from this run."));
     const QCommandLineOption rebaselineMissing(QStringLiteral("rebaseline-missing"),
                                                QStringLiteral("Write only the golden files that do not exist yet."));
+    const QCommandLineOption replay(QStringLiteral("replay"),
+                                    QStringLiteral("Run the calls of the trace TRACE (as kaleidon-test --trace writes it) "
+                                                   "again, in a fresh host, against the trace's plugin or PLUGIN_FILE, and "
+                                                   "report the first call that differs from the recording, or that its "
+                                                   "crash, hang or stray throw was reproduced. Repeat for several traces."),
+                                    QStringLiteral("TRACE"));
     const QCommandLineOption allowNoStart(
         QStringLiteral("allow-no-start"),
         QStringLiteral("Accept a controller that cannot start a game here (say, with no ROMs on a CI machine); the "
@@ -106,7 +112,7 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
                                                   "machines share one campaign (same seed on each)."),
                                    QStringLiteral("I/N"));
     parser.addOptions({programId, games, slow, dialogs, allowNoStart, require, env, explore, seed, sequences, steps,
-                       exploreSeconds, jobs, shard, junit, json, script, golden, rebaseline, rebaselineMissing});
+                       exploreSeconds, jobs, shard, junit, json, script, golden, rebaseline, rebaselineMissing, replay});
     parser.addPositionalArgument(QStringLiteral("PLUGIN_FILE"),
                                  QStringLiteral("The plugin file to check; without it, the plugin the bench would "
                                                 "find for the program identifier."),
@@ -129,6 +135,9 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
     options.jsonFile = parser.value(json);
     options.programIdGiven = parser.isSet(programId);
     options.scripts = parser.values(script);
+    options.replays = parser.values(replay);
+    if (!options.scripts.isEmpty() && !options.replays.isEmpty())
+        return refuse(QStringLiteral("--script and --replay are runs of their own: give one of them"));
     options.golden = parser.value(golden);
     options.rebaseline = parser.isSet(rebaseline);
     options.rebaselineMissing = parser.isSet(rebaselineMissing);

@@ -38,7 +38,9 @@ struct CheckOptions
     QString golden;
     bool rebaseline = false;
     bool rebaselineMissing = false;
-    bool programIdGiven = false;  // scripts name their own program identifier unless this is set
+    bool programIdGiven = false;
+    // --replay: replay these traces instead of the conformance checks.
+    QStringList replays;  // scripts name their own program identifier unless this is set
 };
 
 struct ParsedCommandLine

@@ -6,6 +6,7 @@
 #include "CheckCommandLine.h"
 #include "ControllerFacility.h"
 #include "HostLaunch.h"
+#include "Replay.h"
 #include "Reports.h"
 #include "RunCollector.h"
 #include "ScriptCheck.h"
@@ -143,5 +144,8 @@ int main(int argc, char *argv[])
         return runScriptChecks({options->scripts, options->golden, options->rebaseline, options->rebaselineMissing,
                                 options->programIdGiven ? options->programId : QString(), options->pluginFile,
                                 options->junitFile});
+    if (options && !options->replays.isEmpty())
+        return runReplays({options->replays, options->programIdGiven ? options->programId : QString(),
+                           options->pluginFile, options->junitFile, options->jsonFile});
     return options ? runCheck(*options) : status;
 }

@@ -92,6 +92,14 @@ bool isOperation(quint16 value)
     return value < operationCount;
 }
 
+std::optional<Operation> operationNamed(const QString &name)
+{
+    for (const auto &entry : operations)
+        if (name == QLatin1String(entry.name))
+            return entry.operation;
+    return std::nullopt;
+}
+
 QVariant invokeOperation(kaleidon::Controller &controller, Operation operation, const QVariantList &arguments)
 {
     return operations[std::size_t(operation)].invoke(controller, arguments);

@@ -9,6 +9,8 @@
 #include <QVariantList>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace kaleidon {
 class Controller;
 }
@@ -28,6 +30,8 @@ QString operationName(Operation operation);
 // The controller's modal dialogs wait for the user for as long as the user likes: not a hang.
 bool waitsForUser(Operation operation);
 bool isOperation(quint16 value);
+// The operation of that name, as operationName() gives it; nothing for a name of no operation.
+std::optional<Operation> operationNamed(const QString &name);
 // Calls operation on controller with arguments (qint32 values and texts, in the member's order)
 // and returns its result: invalid for a void member, else the qint32, QString or QVariant it gave.
 QVariant invokeOperation(kaleidon::Controller &controller, Operation operation, const QVariantList &arguments);
