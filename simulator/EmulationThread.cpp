@@ -77,13 +77,27 @@ void EmulationThread::setMechanicsMode(qint32 mode)
 void EmulationThread::catchUp()
 {
     std::unique_lock lock(mutex_);
+    // The thread itself, reporting an event: it is as up to date as it can be.
+    if (thread_.get_id() == std::this_thread::get_id())
+        return;
     const qint64 target = clock_.nowMs();
+    wakeAsked_ = true;
     wake_.notify_all();
     caughtUp_.wait(lock, [this, target] { return !looping_ || reportedUpTo_ >= target; });
 }
 
-MachineView EmulationThread::view() const
+void EmulationThread::switchClosed()
 {
+    {
+        std::lock_guard lock(mutex_);
+        wakeAsked_ = true;
+    }
+    wake_.notify_all();
+}
+
+MachineView EmulationThread::view()
+{
+    catchUp();
     std::lock_guard lock(mutex_);
     return view_;
 }
@@ -118,7 +132,7 @@ void EmulationThread::run(const Game &game, quint32 seed)
         }
         reportedUpTo_ = now;
         caughtUp_.notify_all();
-        sleepUntilDue(lock, now);
+        sleepUntilDue(lock, now, switches_.hasClosings() ? 1 : machine.ticksUntilChange());
     }
 
     changes.clear();
@@ -140,19 +154,20 @@ void EmulationThread::accountTime(qint64 now)
     lastClockMs_ = now;
 }
 
-void EmulationThread::sleepUntilDue(std::unique_lock<std::mutex> &lock, qint64 now)
+void EmulationThread::sleepUntilDue(std::unique_lock<std::mutex> &lock, qint64 now, int ticksUntilChange)
 {
+    const auto woken = [this] { return stopping_ || std::exchange(wakeAsked_, false); };
     if (clock_.isManual()) {
         // Nothing happens until the test moves the clock or the run stops.
-        wake_.wait(lock, [this, now] { return stopping_ || clock_.nowMs() != now; });
-        return;
+        wake_.wait(lock, [this, now, &woken] { return woken() || clock_.nowMs() != now; });
+    } else if (paused_) {
+        wake_.wait(lock, [this, &woken] { return woken() || !paused_; });
+    } else if (ticksUntilChange == 0) {
+        wake_.wait(lock, [this, &woken] { return woken() || paused_; });
+    } else {
+        const qint64 dueMs = nextTickMs_ + qint64(ticksUntilChange - 1) * tickMs;
+        wake_.wait_for(lock, std::chrono::milliseconds(dueMs - machineMs_), [this, &woken] { return woken() || paused_; });
     }
-    if (paused_) {
-        wake_.wait(lock, [this] { return stopping_ || !paused_; });
-        return;
-    }
-    wake_.wait_for(lock, std::chrono::milliseconds(nextTickMs_ - machineMs_),
-                   [this] { return stopping_ || paused_; });
 }
 
 void EmulationThread::report(const QList<SolenoidChange> &changes)

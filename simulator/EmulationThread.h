@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The thread that runs the machine while a game is on.
 //
-// The thread owns the Machine and ticks it whenever machine time has moved on by a tick.
+// The thread owns the Machine and ticks it up to the present whenever it wakes. It sleeps until
+// the first tick that may change a solenoid or the score, or until a switch closes: between
+// those only the mechanism moves, and it is brought up to date when someone looks (view()), so
+// an idle game does not wake the thread a hundred times a second.
 // Machine time is the clock's time less every moment spent paused. Everything the thread
 // reports (solenoid changes, the state, a new view) it reports through Events, from the
 // thread itself, never holding its lock. It never touches a widget.
@@ -53,18 +56,21 @@ public:
     void setPaused(bool paused);
     void setMechanicsMode(qint32 mode);
 
-    // For a manual clock: wakes the thread and returns when it has run the machine up to the
-    // clock's present time and reported what happened. Returns at once when nothing runs.
+    // Wakes the thread and returns when it has run the machine up to the clock's present time
+    // and reported what happened. Returns at once when nothing runs.
     void catchUp();
+    // A switch closed: wakes the thread, so that its coils fire at the next tick.
+    void switchClosed();
 
-    // The machine as the last tick left it (a new machine's view before the first run).
-    MachineView view() const;
+    // The machine as of the clock's present time (a new machine's view before the first run).
+    MachineView view();
 
 private:
     void run(const Game &game, quint32 seed);
     // Adds the clock time since the last call to machine time, unless paused. Lock held.
     void accountTime(qint64 now);
-    void sleepUntilDue(std::unique_lock<std::mutex> &lock, qint64 now);
+    // Sleeps until the tick that may change what the machine shows, or until woken.
+    void sleepUntilDue(std::unique_lock<std::mutex> &lock, qint64 now, int ticksUntilChange);
     void report(const QList<SolenoidChange> &changes);
 
     const Clock &clock_;
@@ -79,6 +85,7 @@ private:
     bool stopping_ = false;
     bool looping_ = false;      // the thread has started and not yet ended its run
     bool paused_ = false;
+    bool wakeAsked_ = false;    // someone wants the thread to look again now
     qint32 mechanicsMode_ = MechanismFreeRunning;
     qint64 lastClockMs_ = 0;
     qint64 machineMs_ = 0;      // machine time since the run started

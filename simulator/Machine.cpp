@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Machine.h"
 
+#include <algorithm>
+
 Machine::Machine(const Game &game, quint32 seed) : game_(game), random_(seed) {}
 
 void Machine::tick(const QList<qint32> &closedSwitches, qint32 mechanicsMode, QList<SolenoidChange> &changes)
@@ -33,6 +35,19 @@ MachineView Machine::view() const
             view.activeSolenoids << it.key();
     }
     return view;
+}
+
+int Machine::ticksUntilChange() const
+{
+    int ticks = 0;
+    const auto sooner = [&ticks](int candidate) { ticks = ticks == 0 ? candidate : std::min(ticks, candidate); };
+    // A step is taken at the tick that finds no ticks left of the step before.
+    if (!game_.attract.isEmpty())
+        sooner(attractTicksLeft_ + 1);
+    // A pulse ends at the tick that counts its last tick down.
+    for (const int left : pulseTicksLeft_)
+        sooner(left);
+    return ticks;
 }
 
 void Machine::endPulses(QList<SolenoidChange> &changes)

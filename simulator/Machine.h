@@ -51,6 +51,10 @@ public:
     void powerDown(QList<SolenoidChange> &changes);
 
     MachineView view() const;
+    // How many ticks from now the first that may change a solenoid or the score comes, when no
+    // switch closes meanwhile: the ticks before it only move the mechanism. 0 when no tick ever
+    // will (no attract pattern and no coil on).
+    int ticksUntilChange() const;
 
 private:
     void endPulses(QList<SolenoidChange> &changes);

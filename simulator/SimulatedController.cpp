@@ -126,6 +126,8 @@ qint32 SimulatedController::GetSwitch(qint32 number)
 void SimulatedController::SetSwitch(qint32 number, qint32 state)
 {
     switches_.set(number, state);
+    if (state != 0)
+        emulation_.switchClosed();
     requestDisplayUpdate();
 }
 

@@ -27,6 +27,12 @@ QList<qint32> SwitchTable::takeClosings()
     return std::exchange(closings_, {});
 }
 
+bool SwitchTable::hasClosings() const
+{
+    QMutexLocker lock(&mutex_);
+    return !closings_.isEmpty();
+}
+
 void SwitchTable::clearClosings()
 {
     QMutexLocker lock(&mutex_);

@@ -17,6 +17,8 @@ public:
     void set(qint32 number, qint32 state);
     // The switches closed since the last call, in the order they closed.
     QList<qint32> takeClosings();
+    // Whether a closing waits for the machine to take it.
+    bool hasClosings() const;
     // Forgets closings that no machine saw (before a new run starts).
     void clearClosings();
     // Every closed switch, in ascending order.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The simulated machine in deterministic mode: its run, its attract pattern, its coils, its
 // pause, its mechanism, its ROM sets, and the ways a run can be started and ended.
+#include "Catalogue.h"
+#include "Machine.h"
 #include "SimulatorFixture.h"
 
 #include <QTest>
@@ -26,6 +28,7 @@ private slots:
     void missingGameIsReported();
     void mechanismMoves_data();
     void mechanismMoves();
+    void ticksBeforeTheNextChangeChangeNothing();
     void startTwiceStopTwiceAndStopWhilePaused();
     void destroyingWhileRunningEndsTheRun();
 
@@ -222,6 +225,30 @@ void SimulatorMachineTest::mechanismMoves()
     QCOMPARE(sim().MechValue(0), positionAt200ms);
     QCOMPARE(sim().MechValue(1), 0);
     QVERIFY_THROWS_EXCEPTION(kaleidon::ControllerError, sim().MechValue(2));
+}
+
+// The emulation thread sleeps through the ticks that the machine says change nothing: were one
+// of them to change a solenoid or the score, that change would come late.
+void SimulatorMachineTest::ticksBeforeTheNextChangeChangeNothing()
+{
+    for (const Game &game : catalogue()) {
+        Machine machine(game, 7);
+        QList<SolenoidChange> changes;
+        for (int round = 0; round < 300; ++round) {
+            const int ticks = machine.ticksUntilChange();
+            QVERIFY2(ticks > 0, qPrintable(game.name));
+            for (int quiet = 1; quiet < ticks; ++quiet) {
+                const qint64 score = machine.view().score;
+                machine.tick({}, MechanismCoilDriven, changes);
+                QVERIFY2(changes.isEmpty() && machine.view().score == score, qPrintable(game.name));
+            }
+            // Now and then a switch closes at the tick of a change, so that coils pulse too.
+            const QList<qint32> closed = round % 3 == 0 ? QList<qint32>{game.wiring.at(round % game.wiring.size()).switchNumber}
+                                                        : QList<qint32>{};
+            machine.tick(closed, MechanismCoilDriven, changes);
+            changes.clear();
+        }
+    }
 }
 
 void SimulatorMachineTest::startTwiceStopTwiceAndStopWhilePaused()
