@@ -43,6 +43,7 @@ ControllerSupervisor::ControllerSupervisor(ControllerFacility &facility, Supervi
 ControllerSupervisor::~ControllerSupervisor()
 {
     controller_.reset();
+    prepared_.reset();
 }
 
 bool ControllerSupervisor::openTrace(QString *error)
@@ -91,6 +92,17 @@ void ControllerSupervisor::traceLifecycle(const QString &what, const QJsonObject
 kaleidon::Controller *ControllerSupervisor::controller() const
 {
     return controller_.get();
+}
+
+void ControllerSupervisor::prepare()
+{
+    if (!options_.isolated || prepared_)
+        return;
+    try {
+        prepared_ = spawnIsolatedController(isolationOptions(false));
+    } catch (...) {
+        // start() tries again, and reports what went wrong as its own failure.
+    }
 }
 
 void ControllerSupervisor::start()
@@ -156,12 +168,14 @@ std::unique_ptr<kaleidon::Controller> ControllerSupervisor::create()
     }
 }
 
-std::unique_ptr<kaleidon::Controller> ControllerSupervisor::createIsolated()
+IsolationOptions ControllerSupervisor::isolationOptions(bool traceStart)
 {
     IsolationOptions isolation = options_.isolation;
-    isolation.hostStarted = [this](qint64 pid) {
-        traceLifecycle(QStringLiteral("host-started"), {{QStringLiteral("pid"), pid}});
-    };
+    if (traceStart) {
+        isolation.hostStarted = [this](qint64 pid) {
+            traceLifecycle(QStringLiteral("host-started"), {{QStringLiteral("pid"), pid}});
+        };
+    }
     isolation.hostEnded = [this](const HostEnd &end) { traceLifecycle(QStringLiteral("host-ended"), hostEndDetails(end)); };
     isolation.controllerDestroyed = [this](std::chrono::microseconds took) {
         traceLifecycle(QStringLiteral("destroyed"), {{QStringLiteral("duration_us"), qint64(took.count())}});
@@ -169,7 +183,19 @@ std::unique_ptr<kaleidon::Controller> ControllerSupervisor::createIsolated()
     // The host finds the controller where this bench would.
     if (isolation.searchPaths.isEmpty())
         isolation.searchPaths = facility_.searchPaths();
-    std::unique_ptr<ControllerProxy> proxy = startIsolatedController(isolation);
+    return isolation;
+}
+
+std::unique_ptr<kaleidon::Controller> ControllerSupervisor::createIsolated()
+{
+    std::unique_ptr<ControllerProxy> proxy;
+    if (prepared_) {
+        // Started before the trace was open: its start is told now.
+        traceLifecycle(QStringLiteral("host-started"), {{QStringLiteral("pid"), prepared_->hostPid()}});
+        proxy = startIsolatedController(std::move(prepared_));
+    } else {
+        proxy = startIsolatedController(isolationOptions(true));
+    }
     proxy_ = proxy.get();
     connect(proxy.get(), &ControllerProxy::hostStopped, this,
             [this](qint32 code, const QString &description, bool duringCall) {

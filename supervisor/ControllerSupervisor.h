@@ -49,6 +49,10 @@ public:
     kaleidon::Controller *controller() const;
     const CallTrace &trace() const { return trace_; }
 
+    // Isolated: starts the controller's host now, for start() to take, so that the host starts
+    // and loads its plugin while the bench builds its window. Does nothing in-process, nor when
+    // the host cannot be started (start() then says why).
+    void prepare();
     // Creates the controller: NoController or Stopped -> Running. Throws kaleidon::ControllerError
     // (the state is then NoController).
     void start();
@@ -74,6 +78,9 @@ Q_SIGNALS:
 private:
     std::unique_ptr<kaleidon::Controller> create();
     std::unique_ptr<kaleidon::Controller> createIsolated();
+    // The options the host runs with, its end and the controller's destruction traced, and its
+    // start when traceStart (a host started ahead of the trace has its start traced when taken).
+    IsolationOptions isolationOptions(bool traceStart);
     // Lets the controller go and traces how long that took.
     void destroyController();
     TraceHeader traceHeader() const;
@@ -86,4 +93,5 @@ private:
     State state_ = State::NoController;
     std::unique_ptr<TracingController> controller_;
     QPointer<ControllerProxy> proxy_;  // the controller behind controller_, when isolated
+    std::unique_ptr<ControllerProxy> prepared_;  // a host started ahead, for the next start()
 };

@@ -44,7 +44,7 @@ ControllerProxy::~ControllerProxy()
     shutdown();
 }
 
-void ControllerProxy::launch()
+void ControllerProxy::spawn()
 {
     const QString executable = options_.hostExecutable.isEmpty() ? defaultHostExecutable() : options_.hostExecutable;
     QStringList arguments{QStringLiteral("--channel-fd"), QString::number(hostChannelFd),
@@ -74,7 +74,10 @@ void ControllerProxy::launch()
     connect(channel_, &QLocalSocket::readyRead, this, &ControllerProxy::readChannel);
     connect(channel_, &QLocalSocket::disconnected, this, &ControllerProxy::noticeStopped);
     connect(process_, &QProcess::finished, this, &ControllerProxy::noticeStopped);
+}
 
+void ControllerProxy::awaitController()
+{
     waitFor([this] { return ready_.has_value(); }, QStringLiteral("the controller's creation"), false);
     if (!ready_->created) {
         const kaleidon::ControllerError failure(ready_->code, ready_->description);
@@ -356,9 +359,20 @@ QString ControllerProxy::howItEnded() const
     return endedHow_.isEmpty() ? describeExit(*process_) : endedHow_;
 }
 
-std::unique_ptr<ControllerProxy> startIsolatedController(const IsolationOptions &options)
+std::unique_ptr<ControllerProxy> spawnIsolatedController(const IsolationOptions &options)
 {
     std::unique_ptr<ControllerProxy> proxy(new ControllerProxy(options));
-    proxy->launch();
+    proxy->spawn();
     return proxy;
+}
+
+std::unique_ptr<ControllerProxy> startIsolatedController(std::unique_ptr<ControllerProxy> spawned)
+{
+    spawned->awaitController();
+    return spawned;
+}
+
+std::unique_ptr<ControllerProxy> startIsolatedController(const IsolationOptions &options)
+{
+    return startIsolatedController(spawnIsolatedController(options));
 }

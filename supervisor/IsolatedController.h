@@ -108,10 +108,14 @@ protected:
     QVariant forward(Operation operation, const QVariantList &arguments) override;
 
 private:
-    friend std::unique_ptr<ControllerProxy> startIsolatedController(const IsolationOptions &options);
+    friend std::unique_ptr<ControllerProxy> spawnIsolatedController(const IsolationOptions &options);
+    friend std::unique_ptr<ControllerProxy> startIsolatedController(std::unique_ptr<ControllerProxy> spawned);
     explicit ControllerProxy(const IsolationOptions &options);
 
-    void launch();
+    // Starts the host; throws when it cannot be started.
+    void spawn();
+    // Waits until the host has created the controller; throws its failure when it could not.
+    void awaitController();
     void send(const QByteArray &frame);
     // Reads what has arrived: events are emitted, replies and answers kept.
     void readChannel();
@@ -160,3 +164,7 @@ private:
 // Starts a host and creates the controller in it. Throws kaleidon::ControllerError when the host cannot be started
 // or the controller cannot be created (the facility's codes and descriptions, passed through from the host).
 std::unique_ptr<ControllerProxy> startIsolatedController(const IsolationOptions &options);
+// The same in two steps, so that the host starts while the bench does other work: the host is
+// started (throwing when it cannot be), then the controller waited for (throwing as above).
+std::unique_ptr<ControllerProxy> spawnIsolatedController(const IsolationOptions &options);
+std::unique_ptr<ControllerProxy> startIsolatedController(std::unique_ptr<ControllerProxy> spawned);

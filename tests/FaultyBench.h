@@ -18,15 +18,9 @@
 class FaultyBench
 {
 public:
-    FaultyBench(const QString &fault, bool isolated) : window_(facility_, optionsFor(isolated))
+    FaultyBench(const QString &fault, bool isolated)
+        : environment_(fault, scratch_.filePath(u"calls.txt"_qs)), window_(facility_, optionsFor(isolated))
     {
-        qputenv("KALEIDON_FAULT", fault.toUtf8());
-        qputenv("KALEIDON_RECORDING_FILE", QFile::encodeName(scratch_.filePath(u"calls.txt"_qs)));
-    }
-    ~FaultyBench()
-    {
-        qunsetenv("KALEIDON_FAULT");
-        qunsetenv("KALEIDON_RECORDING_FILE");
     }
 
     bool open()
@@ -83,7 +77,24 @@ private:
         return options;
     }
 
+    // Set before the window is built: the window starts its controller's host as it is built,
+    // and the host keeps the environment it started with.
+    struct FaultEnvironment
+    {
+        FaultEnvironment(const QString &fault, const QString &recording)
+        {
+            qputenv("KALEIDON_FAULT", fault.toUtf8());
+            qputenv("KALEIDON_RECORDING_FILE", QFile::encodeName(recording));
+        }
+        ~FaultEnvironment()
+        {
+            qunsetenv("KALEIDON_FAULT");
+            qunsetenv("KALEIDON_RECORDING_FILE");
+        }
+    };
+
     QTemporaryDir scratch_;
+    FaultEnvironment environment_;
     ControllerFacility facility_;
     BenchWindow window_;
 };

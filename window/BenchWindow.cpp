@@ -85,6 +85,9 @@ BenchWindow::BenchWindow(ControllerFacility &facility, SupervisorOptions options
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       supervisor_(facility, std::move(options)), callGuard_(*this, supervisor_)
 {
+    // The controller's host takes about as long to start as this window takes to build: let it
+    // start meanwhile, for load() to take.
+    supervisor_.prepare();
     setObjectName(QStringLiteral("KaleidonTest"));
     setWindowTitle(QStringLiteral("Kaleidon Test"));
     setAccessibleName(windowTitle());
