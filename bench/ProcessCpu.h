@@ -1,26 +1,61 @@
 // SPDX-License-Identifier: MIT
-// Processor time used: the whole process's (every thread's user and system time together), or
-// one thread's.
+// Processor time, read from /proc as any outside observer reads it: a process's (every thread's,
+// those that have ended included), one thread's, and the processes a process started. Lets a
+// benchmark add up what the bench, its controller host and the X server each spent.
 #pragma once
 
-#include <pthread.h>
-#include <sys/resource.h>
-#include <time.h>
+#include <sys/types.h>
 
-inline double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+#include <optional>
+#include <string>
+#include <vector>
 
-// Readable from any thread of the process, so one thread can read another's at a moment of its own.
-inline double threadCpuSeconds(pthread_t thread)
+// User and system time of the whole process, in seconds; nothing when it is gone.
+std::optional<double> processCpuSeconds(pid_t pid);
+// The same for one thread of a process (tid as gettid() gives it).
+std::optional<double> threadCpuSeconds(pid_t pid, pid_t tid);
+// The calling thread's id, as /proc names it.
+pid_t currentThreadId();
+
+// The processes pid started that still run, in the order /proc lists them.
+std::vector<pid_t> childProcesses(pid_t pid);
+// Whether pid runs (a zombie does not).
+bool processRuns(pid_t pid);
+
+// The X server that serves DISPLAY, when it runs on this machine: the process whose command line
+// names the display (":99"). Nothing when there is none to be found.
+std::optional<pid_t> displayServer();
+
+// Processor time over a span of wall time, of a set of processes and one thread to leave out.
+class CpuSpan
 {
-    clockid_t clock{};
-    timespec time{};
-    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &time) != 0)
-        return 0.0;
-    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
-}
+public:
+    struct Share
+    {
+        std::string name;
+        double percent = 0;  // of one core, over the span
+    };
+
+    // Counts pid under name from now on.
+    void watch(const std::string &name, pid_t pid);
+    // Leaves out this thread's time from the process named by name.
+    void leaveOut(const std::string &name, pid_t pid, pid_t tid);
+    // Starts the span: reads every count.
+    void start();
+    // Ends it: each process's share, less the thread left out.
+    std::vector<Share> end();
+
+private:
+    struct Watched
+    {
+        std::string name;
+        pid_t pid = 0;
+        pid_t leftOutTid = 0;
+        double atStart = 0;
+        double leftOutAtStart = 0;
+    };
+    double read(const Watched &watched, double *leftOut) const;
+
+    std::vector<Watched> watched_;
+    double wallAtStart_ = 0;
+};

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// simulator-idle: the real window on the simulator plugin, found in the build tree as a user's
-// run finds it, with a game running and nothing else happening; prints what that costs: the
-// process's processor time over wall time, and how often the process's windows paint (the
-// simulator's display window included).
+// simulator-idle: the real window on the simulator plugin, found as a user's run finds it, with a
+// game running and nothing else happening, in both modes (the simulator in the controller host,
+// the default, then in-process) and for every game that starts; prints what that costs: processor
+// time over wall time of the bench and of its host, read from /proc, summed and each apart, with
+// the X server's beside them, and how often the bench's windows paint (in-process, the
+// simulator's display is one of them; isolated, it lives in the host and is not counted).
 //
-//   simulator-idle [seconds]     default: 10
-#include "ControllerFacility.h"
+//   simulator-idle [seconds]     default: 10 seconds a game, in each mode
 #include "BenchWindow.h"
+#include "ControllerFacility.h"
 #include "CountArgument.h"
+#include "MessageBoxCatcher.h"
 #include "ProcessCpu.h"
 
 #include <QApplication>
@@ -22,8 +25,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -98,31 +103,107 @@ void runFor(std::chrono::milliseconds span)
     loop.exec();
 }
 
-QWidget *simulatorDisplay()
+QStringList gamesOf(BenchWindow &window)
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("SimulatorDisplay") && widget->isVisible())
-            return widget;
-    }
-    return nullptr;
+    QStringList games;
+    const auto *list = window.findChild<QComboBox *>(QStringLiteral("GameNames"));
+    for (int i = 0; i < list->count(); ++i)
+        games << list->itemText(i);
+    games.removeAll(QStringLiteral("<Default>"));
+    return games;
 }
 
-// Picks the first game in the window's list and starts it, as a user does.
-QString startAGame(BenchWindow &window)
+// Picks the game in the window's list and starts it, as a user does; false when it did not start
+// (the bench then said why in a message box, which is answered).
+bool startGame(BenchWindow &window, const QString &game)
 {
     auto *games = window.findChild<QComboBox *>(QStringLiteral("GameNames"));
     auto *start = window.findChild<QPushButton *>(QStringLiteral("StartButton"));
     games->setFocus();
-    // Down on the closed list picks the next entry; the first is the "<Default>" of no game.
     QTest::keyClick(games, Qt::Key_Home);
-    QTest::keyClick(games, Qt::Key_Down);
-    if (!start->isEnabled())
-        qFatal("simulator-idle: the simulator offers no game to start");
+    while (games->currentText() != game && games->currentIndex() + 1 < games->count())
+        QTest::keyClick(games, Qt::Key_Down);
+    if (games->currentText() != game || !start->isEnabled())
+        qFatal("simulator-idle: the window does not offer %s", qPrintable(game));
+    MessageBoxCatcher boxes;
     QTest::mouseClick(start, Qt::LeftButton);
-    if (!QTest::qWaitFor([] { return simulatorDisplay() != nullptr; })
-        || !QTest::qWaitForWindowExposed(simulatorDisplay()))
-        qFatal("simulator-idle: the game started but its display did not show");
-    return games->currentText();
+    return boxes.messages.isEmpty() && window.findChild<QPushButton *>(QStringLiteral("StopButton"))->isEnabled();
+}
+
+struct IdleRun
+{
+    const char *mode = "";
+    QString game;
+    double seconds = 0;
+    double benchPercent = 0;
+    double hostPercent = 0;
+    std::optional<double> xPercent;
+    double paintsPerSecond = 0;
+    QHash<QString, qint64> paintsByWindow;
+
+    double cpuPercent() const { return benchPercent + hostPercent; }
+    void print() const
+    {
+        std::printf("simulator-idle mode=%s game=\"%s\" seconds=%.3f cpu_percent=%.2f bench_cpu_percent=%.2f "
+                    "host_cpu_percent=%.2f x_cpu_percent=%s paints_per_s=%.1f",
+                    mode, qPrintable(game), seconds, cpuPercent(), benchPercent, hostPercent,
+                    xPercent ? qPrintable(QString::number(*xPercent, 'f', 2)) : "unknown", paintsPerSecond);
+        for (auto it = paintsByWindow.cbegin(); it != paintsByWindow.cend(); ++it)
+            std::printf(" paints_per_s_%s=%.1f", qPrintable(it.key()), double(it.value()) / seconds);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+};
+
+// One game, running with nothing else happening, in one mode; nothing when the game does not start.
+std::optional<IdleRun> idle(const char *mode, bool isolated, const QString &game, double seconds)
+{
+    ControllerFacility facility;
+    SupervisorOptions options;
+    options.isolated = isolated;
+    BenchWindow window(facility, options);
+    if (!window.load())
+        qFatal("simulator-idle: the window could not load the simulator");
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        qFatal("simulator-idle: the window did not show");
+    if (!startGame(window, game))
+        return std::nullopt;
+    // The game's first moments (its display appearing, the first lines of the log) are start-up.
+    runFor(std::chrono::milliseconds(500));
+
+    const pid_t bench = ::getpid();
+    const std::vector<pid_t> hosts = childProcesses(bench);
+    if (isolated != !hosts.empty())
+        qFatal("simulator-idle: the bench runs %zu controller hosts", hosts.size());
+    CpuSpan cpu;
+    cpu.watch("bench", bench);
+    if (isolated)
+        cpu.watch("host", hosts.front());
+    const std::optional<pid_t> server = displayServer();
+    if (server)
+        cpu.watch("x", *server);
+    WindowPaints paints;
+    QElapsedTimer wall;
+    cpu.start();
+    wall.start();
+    runFor(std::chrono::milliseconds(qint64(seconds * 1000.0)));
+    const std::vector<CpuSpan::Share> shares = cpu.end();
+    IdleRun run;
+    run.mode = mode;
+    run.game = game;
+    run.seconds = double(wall.nsecsElapsed()) / 1e9;
+    for (const CpuSpan::Share &share : shares) {
+        if (share.name == "bench")
+            run.benchPercent = share.percent;
+        else if (share.name == "host")
+            run.hostPercent = share.percent;
+        else
+            run.xPercent = share.percent;
+    }
+    run.paintsPerSecond = double(paints.total()) / run.seconds;
+    run.paintsByWindow = paints.byWindow();
+    return run;
 }
 
 }  // namespace
@@ -137,30 +218,33 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const double seconds = countArgument(argc, argv, 10.0);
 
-    ControllerFacility facility;
-    BenchWindow window(facility);
-    if (!window.load())
-        qFatal("simulator-idle: the window could not load the simulator");
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        qFatal("simulator-idle: the window did not show");
-    const QString game = startAGame(window);
-    // The game's first moments (its display appearing, the first lines of the log) are start-up.
-    runFor(std::chrono::milliseconds(500));
-
-    WindowPaints paints;
-    const double cpuAtStart = processCpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    runFor(std::chrono::milliseconds(qint64(seconds * 1000.0)));
-    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
-    const double cpu = processCpuSeconds() - cpuAtStart;
-
-    std::printf("simulator-idle seconds=%.3f cpu_percent=%.1f paints_per_s=%.1f\n", elapsed, 100.0 * cpu / elapsed,
-                double(paints.total()) / elapsed);
-    std::printf("simulator-idle game=\"%s\"", qPrintable(game));
-    for (auto it = paints.byWindow().cbegin(); it != paints.byWindow().cend(); ++it)
-        std::printf(" paints_per_s_%s=%.1f", qPrintable(it.key()), double(it.value()) / elapsed);
-    std::printf("\n");
+    QStringList games;
+    {
+        ControllerFacility facility;
+        BenchWindow window(facility);
+        if (!window.load())
+            qFatal("simulator-idle: the window could not load the simulator");
+        games = gamesOf(window);
+    }
+    std::printf("simulator-idle: each game %.0f s, cpu_percent is the bench's and its host's together, "
+                "the X server's beside it\n", seconds);
+    for (const auto &[mode, isolated] : {std::pair{"isolated", true}, std::pair{"in-process", false}}) {
+        double worst = 0;
+        QString worstGame;
+        for (const QString &game : games) {
+            const std::optional<IdleRun> run = idle(mode, isolated, game, seconds);
+            if (!run) {
+                std::printf("simulator-idle mode=%s game=\"%s\" did_not_start\n", mode, qPrintable(game));
+                continue;
+            }
+            run->print();
+            if (run->cpuPercent() >= worst) {
+                worst = run->cpuPercent();
+                worstGame = game;
+            }
+        }
+        std::printf("simulator-idle mode=%s worst_cpu_percent=%.2f game=\"%s\" (target: at most 2.00 over every game)\n",
+                    mode, worst, qPrintable(worstGame));
+    }
     return 0;
 }

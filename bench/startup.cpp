@@ -1,212 +1,43 @@
 // SPDX-License-Identifier: MIT
-// Start-up: how long the bench's window takes, from construction to its first paint on screen
-// with the simulated controller loaded, against two windows shown the same way in the same run:
-// a bare Qt window of the same size, and the textbook window (plain Qt widgets, no controller:
-// the controls the loaded window shows, with the same texts, entries, states and fonts at the
-// same places). Prints; asserts nothing.
+// Start-up: how long the bench takes from exec to the first paint of its window, and to the moment
+// that window takes input, in both modes (the controller in its host, the default, and in-process),
+// against windows started and timed the same way in the same run: a bare Qt window of the same size
+// and the textbook window (the controls the loaded window shows, as plain Qt widgets with the same
+// texts, entries, states and fonts at the same places, and no controller). The bench is the real
+// kaleidon-test on its simulator; it loads its controller before it shows its window, so both
+// moments come after its game list is filled. Prints; asserts nothing.
 //
-//   startup [rounds]        (default 15 rounds; run under an X server)
+//   startup [rounds]        (default 15 rounds; run under an X server with no window manager,
+//                            such as xvfb-run -a)
+#include "BenchWindow.h"
 #include "ControllerFacility.h"
 #include "CountArgument.h"
-#include "BenchWindow.h"
+#include "FirstPaint.h"
+#include "WindowShape.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
-#include <QListWidget>
-#include <QPushButton>
-#include <QWidget>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <functional>
-#include <memory>
-#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
 
-// Runs the event loop until the widget has been painted; the elapsed milliseconds since timer.
-// A window paints itself before its children, in the same pass, so its own paint event is the
-// sign that the whole window is on its way to the screen.
-double waitUntilPainted(QWidget &widget, const QElapsedTimer &timer)
-{
-    struct PaintWatch : QObject
-    {
-        bool painted = false;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            painted = painted || event->type() == QEvent::Paint;
-            return false;
-        }
-    } watch;
-    widget.installEventFilter(&watch);
-    while (!watch.painted)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
-    widget.removeEventFilter(&watch);
-    return elapsed;
-}
-
-double showBareWindow()
-{
-    QElapsedTimer timer;
-    timer.start();
-    QWidget window;
-    window.resize(376, 476);
-    window.show();
-    return waitUntilPainted(window, timer);
-}
-
-// One control of the bench's window as a plain Qt widget would show it.
-struct ControlShape
-{
-    enum Kind { Button, CheckBox, ComboBox, List, LineEdit, Label };
-    Kind kind;
-    QString text;
-    QRect geometry;
-    bool enabled;
-    std::optional<QFont> font{};  // a font of its own, where the window gave it one
-    bool checked = false;       // a check box's state
-    int frameStyle = 0;         // a label's frame
-    QStringList entries{};      // a drop-down list's entries
-    int currentEntry = -1;      // and the one it shows
-};
-
-struct WindowShape
-{
-    QString title;
-    QSize size;
-    QFont font;
-    std::vector<ControlShape> controls;
-};
-
-ControlShape shapeOf(const QWidget &control)
-{
-    const auto shape = [&control](ControlShape::Kind kind, const QString &text) {
-        ControlShape plain{kind, text, control.geometry(), control.isEnabled()};
-        if (control.testAttribute(Qt::WA_SetFont))
-            plain.font = control.font();
-        return plain;
-    };
-    if (const auto *button = qobject_cast<const QPushButton *>(&control))
-        return shape(ControlShape::Button, button->text());
-    if (const auto *box = qobject_cast<const QCheckBox *>(&control)) {
-        ControlShape checkBox = shape(ControlShape::CheckBox, box->text());
-        checkBox.checked = box->isChecked();
-        return checkBox;
-    }
-    if (const auto *list = qobject_cast<const QComboBox *>(&control)) {
-        ControlShape dropDown = shape(ControlShape::ComboBox, {});
-        for (int i = 0; i < list->count(); ++i)
-            dropDown.entries << list->itemText(i);
-        dropDown.currentEntry = list->currentIndex();
-        return dropDown;
-    }
-    if (qobject_cast<const QListView *>(&control))
-        return shape(ControlShape::List, {});
-    if (const auto *field = qobject_cast<const QLineEdit *>(&control))
-        return shape(ControlShape::LineEdit, field->text());
-    if (const auto *label = qobject_cast<const QLabel *>(&control)) {
-        ControlShape framed = shape(ControlShape::Label, label->text());
-        framed.frameStyle = label->frameStyle();
-        return framed;
-    }
-    qFatal("startup: the window has a control of a kind the textbook window does not know: %s",
-           control.metaObject()->className());
-}
-
 // The bench's window as it is first shown, loaded, read from the window itself so that the
-// textbook window stays its twin whatever the window's layout becomes. A control the window
-// keeps hidden is not drawn, so the textbook window has none in its place.
-WindowShape benchWindowShape()
+// textbook window stays its twin whatever the window's layout becomes.
+WindowShape benchWindowShape(int argc, char **argv)
 {
+    QApplication app(argc, argv);
     ControllerFacility facility;
     BenchWindow window(facility);
     if (!window.load())
         qFatal("startup: the bench could not load its controller");
-    WindowShape shape{window.windowTitle(), window.size(), window.font(), {}};
-    for (const QWidget *control : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (!control->isHidden())
-            shape.controls.push_back(shapeOf(*control));
-    }
-    return shape;
-}
-
-QWidget *createControl(const ControlShape &shape, QWidget *parent)
-{
-    switch (shape.kind) {
-    case ControlShape::Button:
-        return new QPushButton(shape.text, parent);
-    case ControlShape::CheckBox: {
-        auto *box = new QCheckBox(shape.text, parent);
-        box->setChecked(shape.checked);
-        return box;
-    }
-    case ControlShape::ComboBox: {
-        auto *list = new QComboBox(parent);
-        list->addItems(shape.entries);
-        list->setCurrentIndex(shape.currentEntry);
-        return list;
-    }
-    case ControlShape::List:
-        return new QListWidget(parent);
-    case ControlShape::LineEdit:
-        return new QLineEdit(shape.text, parent);
-    case ControlShape::Label: {
-        auto *label = new QLabel(shape.text, parent);
-        label->setFrameStyle(shape.frameStyle);
-        return label;
-    }
-    }
-    return nullptr;
-}
-
-double showTextbookWindow(const WindowShape &shape)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QWidget window;
-    window.setWindowTitle(shape.title);
-    window.resize(shape.size);
-    window.setFont(shape.font);
-    for (const ControlShape &control : shape.controls) {
-        QWidget *widget = createControl(control, &window);
-        widget->setGeometry(control.geometry);
-        widget->setEnabled(control.enabled);
-        if (control.font)
-            widget->setFont(*control.font);
-    }
-    window.show();
-    return waitUntilPainted(window, timer);
-}
-
-double showBench()
-{
-    QElapsedTimer timer;
-    timer.start();
-    ControllerFacility facility;
-    BenchWindow window(facility);
-    if (!window.load()) {
-        std::fprintf(stderr, "startup: the bench could not load its controller\n");
-        std::exit(1);
-    }
-    window.show();
-    return waitUntilPainted(window, timer);
-}
-
-// Lets the window system finish with the last window before the next round starts.
-void settle()
-{
-    QElapsedTimer idle;
-    idle.start();
-    while (idle.elapsed() < 50)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return shapeOf(window);
 }
 
 double median(std::vector<double> samples)
@@ -218,13 +49,17 @@ double median(std::vector<double> samples)
 struct Variant
 {
     const char *name;
-    std::function<double()> show;
-    std::vector<double> samples;
+    std::vector<std::string> command;
+    std::vector<double> firstPaint{};
+    std::vector<double> answers{};
 
+    double medianPaint() const { return median(firstPaint); }
+    double medianAnswer() const { return median(answers); }
     void report() const
     {
-        std::printf("startup variant=%s rounds=%zu first_ms=%.2f median_ms=%.2f\n", name, samples.size(),
-                    samples.front(), median(samples));
+        std::printf("startup variant=%s rounds=%zu first_paint_ms=%.1f takes_input_ms=%.1f "
+                    "first_round_paint_ms=%.1f\n",
+                    name, firstPaint.size(), medianPaint(), medianAnswer(), firstPaint.front());
     }
 };
 
@@ -232,27 +67,54 @@ struct Variant
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
     const int rounds = countArgument(argc, argv, 15);
-    const WindowShape shape = benchWindowShape();
-    std::array<Variant, 3> variants{{
-        {"bare", showBareWindow, {}},
-        {"textbook", [&shape] { return showTextbookWindow(shape); }, {}},
-        {"bench", showBench, {}},
+    // The simulator keeps its settings in the user's folders: give it folders of its own, which
+    // the programs started below inherit.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    const WindowShape shape = benchWindowShape(argc, argv);
+    const std::string textbookShape = home.filePath(QStringLiteral("textbook.shape")).toStdString();
+    const std::string bareShape = home.filePath(QStringLiteral("bare.shape")).toStdString();
+    if (!writeShape(shape, QString::fromStdString(textbookShape))
+        || !writeShape({shape.title, shape.size, shape.font, {}}, QString::fromStdString(bareShape)))
+        qFatal("startup: cannot write the textbook window's shape");
+
+    const QString folder = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
+    const std::string bench = QDir(folder).filePath(QStringLiteral("kaleidon-test")).toStdString();
+    const std::string textbook = QDir(folder).filePath(QStringLiteral("startup-textbook")).toStdString();
+    std::array<Variant, 4> variants{{
+        {"isolated", {bench}},
+        {"in-process", {bench, "--in-process"}},
+        {"textbook", {textbook, textbookShape}},
+        {"bare", {textbook, bareShape}},
     }};
+
+    FirstPaintWatch watch;
     for (int round = 0; round < rounds; ++round) {
         // Each round starts with the next variant, so none always pays for another's leftovers.
         for (std::size_t turn = 0; turn < variants.size(); ++turn) {
             Variant &variant = variants[(std::size_t(round) + turn) % variants.size()];
-            variant.samples.push_back(variant.show());
-            settle();
+            const std::optional<StartTimes> times = watch.time(variant.command, std::chrono::seconds(10));
+            if (!times)
+                return 1;
+            variant.firstPaint.push_back(times->firstPaintMs);
+            variant.answers.push_back(times->answersMs);
         }
     }
+    std::printf("startup: medians over %d rounds, each from exec; the bench loads the simulator before it shows "
+                "its window; every process it starts is counted\n",
+                rounds);
     for (const Variant &variant : variants)
         variant.report();
-    const double bench = median(variants[2].samples);
-    std::printf("startup ratio controls=%zu bench_over_bare=%.2f bench_over_textbook=%.2f "
-                "(target: at most 1.10 times textbook)\n",
-                shape.controls.size(), bench / median(variants[0].samples), bench / median(variants[1].samples));
+    const Variant &textbookVariant = variants[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Variant &mode = variants[i];
+        std::printf("startup ratio mode=%s controls=%zu paint_over_textbook=%.2f input_over_textbook=%.2f "
+                    "paint_over_bare=%.2f (target: at most %s times textbook)\n",
+                    mode.name, shape.controls.size(), mode.medianPaint() / textbookVariant.medianPaint(),
+                    mode.medianAnswer() / textbookVariant.medianAnswer(), mode.medianPaint() / variants[3].medianPaint(),
+                    i == 0 ? "1.20" : "1.10");
+    }
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,7 +46,7 @@ public:
 
     // Raises every event, then records when it ended and the processor time used by then: the
     // process's, the window thread's and its own.
-    void run(FakeController &controller, Clock::time_point start, pthread_t windowThread)
+    void run(FakeController &controller, Clock::time_point start, pid_t windowThread)
     {
         const qint64 total = events();
         qint64 raised = 0;
@@ -61,7 +62,9 @@ public:
             }
         }
         endedAt_ = Clock::now();
-        cpuAtEnd_ = {processCpuSeconds(), threadCpuSeconds(windowThread), threadCpuSeconds(pthread_self())};
+        const pid_t bench = ::getpid();
+        cpuAtEnd_ = {processCpuSeconds(bench).value_or(0.0), threadCpuSeconds(bench, windowThread).value_or(0.0),
+                     threadCpuSeconds(bench, currentThreadId()).value_or(0.0)};
     }
 
     struct Cpu
@@ -190,9 +193,9 @@ StreamResult streamIntoTheWindow(double rate, double seconds)
     const Clock::time_point start = Clock::now();
     PaintWatch watch(*list, stream, start);
     watch.onAllPainted([&loop] { loop.quit(); });
-    const double cpuAtStart = processCpuSeconds();
-    const pthread_t windowThread = pthread_self();
-    const double windowCpuAtStart = threadCpuSeconds(windowThread);
+    const double cpuAtStart = processCpuSeconds(::getpid()).value_or(0.0);
+    const pid_t windowThread = currentThreadId();
+    const double windowCpuAtStart = threadCpuSeconds(::getpid(), windowThread).value_or(0.0);
     std::thread emulation([&] {
         stream.run(fixture.fake(), start, windowThread);
         QMetaObject::invokeMethod(&loop, [&loop] { QTimer::singleShot(drainLimit, &loop, &QEventLoop::quit); },

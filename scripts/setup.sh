@@ -25,6 +25,7 @@ packages=(
   xdotool            # fresh-root.sh waits with it for the window that run.sh opens; test_typing_during_calls types with it
   fonts-liberation   # the window's font: Liberation Sans fits every caption
   libxcb1-dev        # test_window_layout reads the window's position hints from the X server
+  libxcb-damage0-dev # the startup benchmark sees the window's first paint through the X server
   pkgconf            # test_install builds the example with pkg-config alone
   weston             # test_display_keeps_focus_wayland: a headless Wayland compositor
   qt6-wayland        # Qt's Wayland platform, for the same test

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+#include "ProcessCpu.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// /proc/.../stat: the fields after the command's closing parenthesis, the state first.
+std::optional<std::vector<std::string>> statFields(const std::string &path)
+{
+    std::ifstream file(path);
+    std::string line;
+    if (!std::getline(file, line))
+        return std::nullopt;
+    const std::size_t end = line.rfind(')');
+    if (end == std::string::npos)
+        return std::nullopt;
+    std::istringstream rest(line.substr(end + 1));
+    return std::vector<std::string>(std::istream_iterator<std::string>(rest), std::istream_iterator<std::string>());
+}
+
+std::optional<double> cpuFromStat(const std::string &path)
+{
+    const std::optional<std::vector<std::string>> fields = statFields(path);
+    // utime and stime are the stat file's 14th and 15th fields; the state is its 3rd.
+    if (!fields || fields->size() < 13)
+        return std::nullopt;
+    const double ticks = std::strtod((*fields)[11].c_str(), nullptr) + std::strtod((*fields)[12].c_str(), nullptr);
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::optional<double> processCpuSeconds(pid_t pid)
+{
+    return cpuFromStat("/proc/" + std::to_string(pid) + "/stat");
+}
+
+std::optional<double> threadCpuSeconds(pid_t pid, pid_t tid)
+{
+    return cpuFromStat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+}
+
+pid_t currentThreadId()
+{
+    return pid_t(::syscall(SYS_gettid));
+}
+
+std::vector<pid_t> childProcesses(pid_t pid)
+{
+    std::vector<pid_t> children;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *folder = ::opendir(tasks.c_str());
+    if (!folder)
+        return children;
+    while (const dirent *task = ::readdir(folder)) {
+        if (task->d_name[0] == '.')
+            continue;
+        std::istringstream list(readFile(tasks + '/' + task->d_name + "/children"));
+        for (pid_t child = 0; list >> child;)
+            children.push_back(child);
+    }
+    ::closedir(folder);
+    return children;
+}
+
+bool processRuns(pid_t pid)
+{
+    const std::optional<std::vector<std::string>> fields = statFields("/proc/" + std::to_string(pid) + "/stat");
+    return fields && !fields->empty() && (*fields)[0] != "Z" && (*fields)[0] != "X";
+}
+
+std::optional<pid_t> displayServer()
+{
+    const char *display = std::getenv("DISPLAY");
+    if (!display)
+        return std::nullopt;
+    // ":99" or ":99.0": the server's command line names ":99".
+    std::string name(display);
+    name = name.substr(name.find(':'));
+    name = name.substr(0, name.find('.'));
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return std::nullopt;
+    std::optional<pid_t> server;
+    while (const dirent *entry = ::readdir(proc)) {
+        const pid_t pid = pid_t(std::atoi(entry->d_name));
+        if (pid <= 0)
+            continue;
+        const std::string commandLine = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+        const std::string program = commandLine.substr(0, commandLine.find('\0'));
+        const std::string base = program.substr(program.rfind('/') + 1);
+        if (base != "Xvfb" && base != "Xorg" && base != "X" && base != "Xwayland")
+            continue;
+        if (commandLine.find(std::string(1, '\0') + name + '\0') != std::string::npos) {
+            server = pid;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return server;
+}
+
+void CpuSpan::watch(const std::string &name, pid_t pid)
+{
+    watched_.push_back({name, pid});
+}
+
+void CpuSpan::leaveOut(const std::string &name, pid_t pid, pid_t tid)
+{
+    for (Watched &watched : watched_) {
+        if (watched.name == name && watched.pid == pid)
+            watched.leftOutTid = tid;
+    }
+}
+
+double CpuSpan::read(const Watched &watched, double *leftOut) const
+{
+    *leftOut = watched.leftOutTid != 0 ? threadCpuSeconds(watched.pid, watched.leftOutTid).value_or(0.0) : 0.0;
+    return processCpuSeconds(watched.pid).value_or(0.0);
+}
+
+void CpuSpan::start()
+{
+    for (Watched &watched : watched_)
+        watched.atStart = read(watched, &watched.leftOutAtStart);
+    wallAtStart_ = wallSeconds();
+}
+
+std::vector<CpuSpan::Share> CpuSpan::end()
+{
+    const double wall = wallSeconds() - wallAtStart_;
+    std::vector<Share> shares;
+    for (const Watched &watched : watched_) {
+        double leftOut = 0;
+        const double spent = read(watched, &leftOut) - watched.atStart - (leftOut - watched.leftOutAtStart);
+        shares.push_back({watched.name, 100.0 * spent / wall});
+    }
+    return shares;
+}
