@@ -111,8 +111,13 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
                                    QStringLiteral("Run only the I-th of N slices of the exploration, so that N "
                                                   "machines share one campaign (same seed on each)."),
                                    QStringLiteral("I/N"));
+    const QCommandLineOption exploreTrace(QStringLiteral("explore-trace"),
+                                          QStringLiteral("Write the shortest failing sequence there, as a trace "
+                                                         "(default: kaleidon-explore-SEED.jsonl in this folder)."),
+                                          QStringLiteral("FILE"));
     parser.addOptions({programId, games, slow, dialogs, allowNoStart, require, env, explore, seed, sequences, steps,
-                       exploreSeconds, jobs, shard, junit, json, script, golden, rebaseline, rebaselineMissing, replay});
+                       exploreSeconds, jobs, shard, exploreTrace, junit, json, script, golden, rebaseline,
+                       rebaselineMissing, replay});
     parser.addPositionalArgument(QStringLiteral("PLUGIN_FILE"),
                                  QStringLiteral("The plugin file to check; without it, the plugin the bench would "
                                                 "find for the program identifier."),
@@ -167,6 +172,7 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
     options.required.removeDuplicates();
     ExploreOptions &exploring = options.explore;
     exploring.enabled = parser.isSet(explore);
+    exploring.traceFile = parser.value(exploreTrace);
     const auto number = [&](const QCommandLineOption &option, qint64 lowest, qint64 highest) -> std::optional<qint64> {
         const auto value = wholeNumber(parser.value(option), lowest);
         return value && *value <= highest ? value : std::nullopt;

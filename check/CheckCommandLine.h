@@ -18,6 +18,7 @@ struct ExploreOptions
     int seconds = 0;          // 0: no time budget
     int jobs = 0;             // 0: one per core
     int shard = 1, shards = 1;  // runs the shard-th of `shards` slices of the campaign
+    QString traceFile;        // where a shortest failing sequence is written; empty: the default name
 };
 
 struct CheckOptions

@@ -26,6 +26,7 @@ const CaseInfo cases[] = {
     {"timing", "Every call but the dialogs returns within the time bound"},
     {"lifetime", "The controller is destroyed within 2 s, no event arrives after that, and its process exits cleanly"},
     {"dialogs", "The options, paths and about dialogs open and return"},
+    {"explore", "Random call sequences keep the contract's model; a failing one is shrunk to the shortest"},
 };
 
 // Leaves a game running, as the bench does when its window closes, and releases the controller.

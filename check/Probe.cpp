@@ -42,7 +42,8 @@ std::optional<CallFailure> Probe::guard(const QString &call, CallKind kind, cons
     } catch (const kaleidon::ControllerError &error) {
         // The call never returned: it has no duration, and the controller is gone.
         if (controllerIsGone(error))
-            throw ControllerLost{call, error.description()};
+            throw ControllerLost{call, error.description(),
+                                 ControllerFailure::isBenchFailure(error, ControllerFailure::HostHung)};
         const bool stray = ControllerFailure::isBenchFailure(error, ControllerFailure::StrayException);
         failure = CallFailure{call, stray, error.code(), error.description()};
     }

@@ -39,6 +39,7 @@ struct ControllerLost
 {
     QString call;  // the call it was lost in: "GetSwitch(5)"
     QString description;
+    bool hung = false;  // it did not return in time and was ended, rather than ending by itself
 };
 
 class Probe

@@ -138,9 +138,12 @@ QList<CaseResult> RunCollector::results() const
             result = lifetime();
         } else {
             result.name = name;
-            result.skip(name == u"dialogs" && !dialogsAsked_
-                            ? QStringLiteral("the dialogs wait for a person: run with --dialogs to open them")
-                            : QStringLiteral("not run"));
+            if (name == u"dialogs" && !dialogsAsked_)
+                result.skip(QStringLiteral("the dialogs wait for a person: run with --dialogs to open them"));
+            else if (name == u"explore")
+                result.skip(QStringLiteral("run with --explore to explore random call sequences"));
+            else
+                result.skip(QStringLiteral("not run"));
         }
         result.title = caseTitle(name);
         result.output = caseOutput_.value(name);

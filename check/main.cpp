@@ -5,20 +5,23 @@
 // supervised host, so that a crash or a hang is a finding and the run goes on.
 #include "CheckCommandLine.h"
 #include "ControllerFacility.h"
+#include "Exploration.h"
+#include "HostOutput.h"
 #include "HostLaunch.h"
 #include "Replay.h"
 #include "Reports.h"
 #include "RunCollector.h"
+#include "TraceFormat.h"
 #include "ScriptCheck.h"
 
 #include <kaleidon/ControllerFactory.h>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cstdio>
 
@@ -66,13 +69,26 @@ RunSubject subjectOf(const CheckOptions &options)
         facility.setOwnFolder(QFileInfo(defaultHostExecutable()).dir().filePath(QStringLiteral("controllers")));
         about.pluginFile = facility.pluginFileFor(options.programId);
     }
-    QFile file(about.pluginFile);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!about.pluginFile.isEmpty() && file.open(QIODevice::ReadOnly) && hash.addData(&file))
-        about.pluginSha256 = QString::fromLatin1(hash.result().toHex());
+    if (!about.pluginFile.isEmpty())
+        about.pluginSha256 = fileSha256(about.pluginFile);
     if (options.explore.enabled)
         about.seed = options.explore.seed;
     return about;
+}
+
+void exploreInto(RunCollector &collector, const ExploreOptions &options, IsolationOptions host)
+{
+    const QString traceFile = options.traceFile.isEmpty()
+                                  ? QStringLiteral("kaleidon-explore-%1.jsonl").arg(options.seed)
+                                  : options.traceFile;
+    print(stderr, QStringLiteral("kaleidon-check: exploring with seed %1\n").arg(options.seed));
+    HostOutput output;
+    output.routeInto(host);
+    collector.caseBegins(QStringLiteral("explore"));
+    collector.attachOutput(&output);
+    const ExploreOutcome outcome = explore(options, host, QFileInfo(traceFile).absoluteFilePath());
+    collector.caseDone(outcome.result);
+    collector.attachOutput(nullptr);
 }
 
 // A case the author requires fails when it was skipped.
@@ -101,6 +117,8 @@ bool writeFile(const QString &path, const QByteArray &contents)
 
 int runCheck(CheckOptions options)
 {
+    if (options.explore.enabled && !options.explore.seedGiven)
+        options.explore.seed = QRandomGenerator::system()->generate64() >> 1;
     if (!options.pluginFile.isEmpty())
         options.pluginFile = QFileInfo(options.pluginFile).absoluteFilePath();
     QElapsedTimer clock;
@@ -122,6 +140,8 @@ int runCheck(CheckOptions options)
         if (collector.loadFailure())
             break;
     }
+    if (options.explore.enabled && !collector.loadFailure())
+        exploreInto(collector, options.explore, host);
     RunReport report{subject(options), subjectOf(options), collector.results(), collector.loadFailure(),
                      clock.elapsed() / 1000.0};
     if (report.loadFailure)

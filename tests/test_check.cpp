@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +72,7 @@ CheckRun runCheck(const QStringList &arguments, const QStringList &environmentAd
     for (const QString &setting : environmentAdded)
         environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     check.setProcessEnvironment(environment);
+    check.setWorkingDirectory(dir.path());  // where an exploration writes its trace by default
     check.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     check.start(QStringLiteral(KALEIDON_CHECK_EXECUTABLE),
                 QStringList{QStringLiteral("--json"), json, QStringLiteral("--junit"), junit} + arguments);
@@ -128,8 +130,26 @@ const QStringList everyCase = {
     QStringLiteral("reads"), QStringLiteral("settings"), QStringLiteral("game-list"), QStringLiteral("states"),
     QStringLiteral("games"),
     QStringLiteral("stop"), QStringLiteral("events"), QStringLiteral("timing"), QStringLiteral("lifetime"),
-    QStringLiteral("dialogs"),
+    QStringLiteral("dialogs"), QStringLiteral("explore"),
 };
+
+// The explore case's shortest sequence, one call a line, as its findings list it.
+QStringList shortestSequence(const CheckRun &run)
+{
+    QStringList calls;
+    for (const QString &line : run.findings.value(QStringLiteral("explore")).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("  ")) && line.contains(QLatin1String(". ")))
+            calls << line.trimmed().section(QLatin1String(". "), 1);
+    return calls;
+}
+
+// "sequence 12 of the campaign failed", from the explore case's notes; -1 when none did.
+int failingSequence(const CheckRun &run)
+{
+    const QRegularExpression failed(QStringLiteral("sequence (\\d+) of the campaign failed"));
+    const QRegularExpressionMatch match = failed.match(run.notes.value(QStringLiteral("explore")));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
 
 }  // namespace
 
@@ -216,8 +236,10 @@ private slots:
     void realControllersPass_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("simulator") << QStringList();
-        QTest::newRow("example") << QStringList{QStringLiteral(KALEIDON_EXAMPLE_PLUGIN)};
+        const QStringList exploring{QStringLiteral("--explore"), QStringLiteral("--sequences"), QStringLiteral("40"),
+                                    QStringLiteral("--jobs"), QStringLiteral("2")};
+        QTest::newRow("simulator") << exploring;
+        QTest::newRow("example") << exploring + QStringList{QStringLiteral(KALEIDON_EXAMPLE_PLUGIN)};
     }
 
     void realControllersPass()
@@ -228,7 +250,7 @@ private slots:
         for (const QString &name : everyCase)
             QCOMPARE(name + QLatin1Char(':') + run.verdicts.value(name),
                      name + (name == u"dialogs" ? QStringLiteral(":skipped") : QStringLiteral(":pass")));
-        QVERIFY2(lastLine(run).startsWith(QStringLiteral("PASSED: 10 cases: 9 passed, 0 failed, 1 skipped")),
+        QVERIFY2(lastLine(run).startsWith(QStringLiteral("PASSED: 11 cases: 10 passed, 0 failed, 1 skipped")),
                  qPrintable(run.table));
         QVERIFY2(lastLine(run).endsWith(QStringLiteral("; skipped: dialogs (the dialogs wait for a person: run with "
                                                        "--dialogs to open them)")),
@@ -242,6 +264,78 @@ private slots:
         QCOMPARE(about.value(QLatin1String("pluginSha256")).toString(),
                  QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
         QCOMPARE(about.value(QLatin1String("sdkVersion")).toString(), QStringLiteral("1.0.0"));
+        QVERIFY2(run.notes.value(QStringLiteral("explore")).startsWith(QLatin1String("40 sequences of 30 calls")),
+                 qPrintable(run.notes.value(QStringLiteral("explore"))));
+    }
+
+    // A fault that only a sequence of calls reaches fails explore alone, shrunk to a few calls
+    // that name it, and written as a trace with one call line per call.
+    void sequenceFaultsShrink_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("lastCall");
+        QTest::newRow("a switch set while paused is lost on resume")
+            << "SwitchLostOnResume" << "a switch reads back as it was set" << "GetSwitch(1)";
+        QTest::newRow("a setting reads back wrong after a start")
+            << "SettingAfterStart" << "a setting written reads back" << "WindowX()";
+    }
+
+    void sequenceFaultsShrink()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, property);
+        QFETCH(QString, lastCall);
+        const QTemporaryDir traces;
+        const QString trace = traces.filePath(QStringLiteral("shortest.jsonl"));
+        const CheckRun run = runCheck({QStringLiteral("--explore"), QStringLiteral("--seed"), QStringLiteral("11"),
+                                       QStringLiteral("--jobs"), QStringLiteral("2"), QStringLiteral("--explore-trace"),
+                                       trace, QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.") + fault,
+                                       QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)});
+        QCOMPARE(failedCases(run), QStringList{QStringLiteral("explore")});
+        QCOMPARE(run.exitStatus, 1);
+        const QStringList calls = shortestSequence(run);
+        QVERIFY2(!calls.isEmpty() && calls.size() <= 6, qPrintable(run.findings.value(QStringLiteral("explore"))));
+        QCOMPARE(calls.last(), lastCall);
+        QVERIFY2(run.table.contains(QStringLiteral("expected: ") + property), qPrintable(run.table));
+        QVERIFY2(run.json.value(QLatin1String("about")).toObject().value(QLatin1String("seed")).toString() == u"11",
+                 "the seed is in the report");
+        QFile file(trace);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(trace));
+        QStringList traced;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QJsonObject record = QJsonDocument::fromJson(line).object();
+            if (record.value(QLatin1String("kind")).toString() == u"call")
+                traced << record.value(QLatin1String("op")).toString();
+        }
+        QCOMPARE(traced.size(), calls.size());
+        QCOMPARE(traced.last(), lastCall.section(QLatin1Char('('), 0, 0));
+    }
+
+    // The same seed gives the same campaign on any number of jobs, and its shards are slices of
+    // it: the shard holding the failing sequence finds the same one and shrinks it alike.
+    void aCampaignIsTheSameOnAnyJobsAndShards()
+    {
+        const QStringList plugin{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.SwitchLostOnResume"),
+                                 QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)};
+        const auto campaign = [&](const QStringList &how) {
+            return runCheck(QStringList{QStringLiteral("--explore"), QStringLiteral("--seed"), QStringLiteral("7"),
+                                        QStringLiteral("--sequences"), QStringLiteral("200")} + how + plugin);
+        };
+        const CheckRun three = campaign({QStringLiteral("--jobs"), QStringLiteral("3")});
+        const CheckRun one = campaign({QStringLiteral("--jobs"), QStringLiteral("1")});
+        const int failing = failingSequence(three);
+        QVERIFY2(failing >= 0, qPrintable(three.notes.value(QStringLiteral("explore"))));
+        QCOMPARE(failingSequence(one), failing);
+        QCOMPARE(shortestSequence(one), shortestSequence(three));
+        const QString holding = QStringLiteral("%1/2").arg(failing % 2 + 1);
+        const CheckRun shard = campaign({QStringLiteral("--shard"), holding, QStringLiteral("--jobs"), QStringLiteral("2")});
+        QCOMPARE(failingSequence(shard), failing);
+        QCOMPARE(shortestSequence(shard), shortestSequence(one));
+        const CheckRun other = campaign({QStringLiteral("--shard"), QStringLiteral("%1/2").arg(2 - failing % 2)});
+        QVERIFY2(failingSequence(other) != failing, qPrintable(other.notes.value(QStringLiteral("explore"))));
+        QVERIFY2(other.notes.value(QStringLiteral("explore")).contains(QLatin1String("shard ")),
+                 qPrintable(other.notes.value(QStringLiteral("explore"))));
     }
 
     // The example prints the name of each call it gets on its standard error: the report gives it
@@ -378,6 +472,8 @@ private slots:
         QTest::newRow("two plugin files") << QStringList{QStringLiteral("a.so"), QStringLiteral("b.so")} << 2;
         QTest::newRow("an unknown case required") << QStringList{QStringLiteral("--require"), QStringLiteral("gamez")} << 2;
         QTest::newRow("a setting without a value") << QStringList{QStringLiteral("--env"), QStringLiteral("ROMS")} << 2;
+        QTest::newRow("a shard beyond the count") << QStringList{QStringLiteral("--shard"), QStringLiteral("3/2")} << 2;
+        QTest::newRow("no steps") << QStringList{QStringLiteral("--steps"), QStringLiteral("0")} << 2;
     }
 
     void commandLine()
@@ -391,7 +487,8 @@ private slots:
         const QString out = QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
         if (arguments.first() == u"--help") {
             for (const char *option : {"--program-id", "--games", "--slow-ms", "--dialogs", "--allow-no-start", "--require",
-                                       "--env", "--junit", "--json", "PLUGIN_FILE"})
+                                       "--env", "--explore", "--seed", "--sequences", "--steps", "--explore-seconds",
+                                       "--jobs", "--shard", "--explore-trace", "--junit", "--json", "PLUGIN_FILE"})
                 QVERIFY2(out.contains(QLatin1String(option)), option);
             QVERIFY(!out.contains(QLatin1String("run-group")));
         }
