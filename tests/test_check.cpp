@@ -310,6 +310,11 @@ private slots:
         }
         QCOMPARE(traced.size(), calls.size());
         QCOMPARE(traced.last(), lastCall.section(QLatin1Char('('), 0, 0));
+        // The trace runs again as recorded, the fault's answer included.
+        const CheckRun replay = runCheck({QStringLiteral("--replay"), trace});
+        QCOMPARE(replay.exitStatus, 0);
+        QVERIFY2(replay.table.contains(QStringLiteral("%1 calls replayed as recorded").arg(calls.size())),
+                 qPrintable(replay.table));
     }
 
     // The same seed gives the same campaign on any number of jobs, and its shards are slices of
