@@ -4,6 +4,7 @@
 #include "BenchWindow.h"
 #include "ControllerFacility.h"
 #include "SolenoidLogModel.h"
+#include "ProcessCpu.h"
 #include "ResidentMemory.h"
 #include "StallMeter.h"
 
@@ -14,6 +15,9 @@
 #include <QTest>
 
 #include <chrono>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -65,7 +69,13 @@ IsolatedFlood floodTheIsolatedWindow(qint64 events)
         if (log->rowCount() >= wanted)
             loop.quit();
     });
-    // Measured as every variant is: the growth of resident memory per line.
+    // Measured as every variant is: the growth of resident memory per line, here that of both
+    // processes, the bench and its host.
+    const std::vector<pid_t> hosts = childProcesses(::getpid());
+    if (hosts.size() != 1)
+        qFatal("the bench runs %zu controller hosts", hosts.size());
+    const std::string host = std::to_string(hosts.front());
+    const std::size_t hostBefore = residentBytes(host);
     const std::size_t residentBefore = residentBaseline();
     StallMeter stalls;
     stalls.start();
@@ -80,7 +90,10 @@ IsolatedFlood floodTheIsolatedWindow(qint64 events)
     result.events = events;
     result.seconds = std::chrono::duration<double>(end - start).count();
     result.worstStallMs = stalls.worstMilliseconds();
-    result.bytesPerLine = double(residentBytes() - residentBefore) / double(events);
+    const double hostGrowth = double(residentBytes(host)) - double(hostBefore);
+    result.hostBytesPerLine = hostGrowth / double(events);
+    result.hostGrowthMb = hostGrowth / 1e6;
+    result.bytesPerLine = (double(residentBytes()) - double(residentBefore) + hostGrowth) / double(events);
     result.lost = wanted - log->rowCount();
     result.outOfOrder = linesOutOfOrder(*log, events);
     qunsetenv("KALEIDON_FAULT");

@@ -10,7 +10,9 @@ struct IsolatedFlood
     qint64 events = 0;
     double seconds = 0;
     double worstStallMs = 0;
-    double bytesPerLine = 0;  // the log model's storage per line, as the bench variant reports it
+    double bytesPerLine = 0;      // the growth of resident memory per line, the bench's and its host's
+    double hostBytesPerLine = 0;  // the host's part of it
+    double hostGrowthMb = 0;      // what the host kept once it had sent every event
     qint64 lost = 0;          // events that never became a line
     qint64 outOfOrder = 0;    // lines that are not where the controller's order puts them
 };

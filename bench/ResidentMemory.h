@@ -4,13 +4,15 @@
 
 #include <cstddef>
 #include <fstream>
+#include <string>
 
 #include <malloc.h>
 #include <unistd.h>
 
-inline std::size_t residentBytes()
+// The resident memory of a process; of this one by default.
+inline std::size_t residentBytes(const std::string &process = "self")
 {
-    std::ifstream statm("/proc/self/statm");
+    std::ifstream statm("/proc/" + process + "/statm");
     std::size_t total = 0;
     std::size_t resident = 0;
     statm >> total >> resident;

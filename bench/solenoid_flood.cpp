@@ -350,8 +350,10 @@ FloodResult floodThroughTheHost(qint64 events)
     const IsolatedFlood flood = floodTheIsolatedWindow(events);
     const FloodResult result{"isolated", events, flood.seconds, flood.worstStallMs, flood.bytesPerLine, {}};
     result.print();
-    std::printf("solenoid-flood check variant=isolated lost=%lld out_of_order=%lld\n",
-                static_cast<long long>(flood.lost), static_cast<long long>(flood.outOfOrder));
+    std::printf("solenoid-flood check variant=isolated lost=%lld out_of_order=%lld host_bytes_per_line=%.2f "
+                "host_growth_mb_once_sent=%.1f\n",
+                static_cast<long long>(flood.lost), static_cast<long long>(flood.outOfOrder), flood.hostBytesPerLine,
+                flood.hostGrowthMb);
     std::fflush(stdout);
     return result;
 }

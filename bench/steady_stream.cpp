@@ -1,26 +1,36 @@
 // SPDX-License-Identifier: MIT
-// steady-stream: a controller thread raises solenoid events at a fixed rate into the real window
-// (the bench's window on a recording controller), and the run prints what a steady stream
-// costs: the process's processor time over wall time, how often the log's viewport paints, how
-// long an event takes to be painted as a line, and how many events never became a line.
+// steady-stream: a controller's thread raises solenoid events at a fixed rate into the real
+// window, in both modes (the controller in its host, the default, then in-process), and the run
+// prints what a steady stream costs: processor time over wall time of the bench and of its host,
+// read from /proc, summed and each apart, the controller's emitting thread left out (its cost is
+// the controller's, printed apart) and the X server's beside them; how often the log's viewport
+// paints; how long an event takes from being raised to the paint that first shows its line; and
+// how many events never became a line. The controller is the stream plugin (StreamPlugin.cpp).
 //
 //   steady-stream [seconds]     default: 10 seconds at each rate, 20000 and 1000000 events/s
-#include "FakeController.h"
+#include "BenchWindow.h"
+#include "ControllerFacility.h"
 #include "CountArgument.h"
 #include "ProcessCpu.h"
-#include "WindowFixture.h"
+#include "StreamShare.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <thread>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -28,69 +38,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-qint64 nanosecondsSince(Clock::time_point origin, Clock::time_point at)
+qint64 nanoseconds(Clock::time_point at)
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(at - origin).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
-
-// The emulation thread's side: raises events at a fixed rate, in ticks of a millisecond as an
-// emulator's frame slices do. Event i is solenoid i, so a line on screen tells which event it
-// shows; raisedAt[i] is when it was raised, in nanoseconds from the stream's start.
-class Stream
-{
-public:
-    Stream(double rate, double seconds) : rate_(rate), raisedAt_(std::size_t(rate * seconds)) {}
-
-    qint64 events() const { return qint64(raisedAt_.size()); }
-    qint64 raisedAt(qint64 event) const { return raisedAt_[std::size_t(event)]; }
-
-    // Raises every event, then records when it ended and the processor time used by then: the
-    // process's, the window thread's and its own.
-    void run(FakeController &controller, Clock::time_point start, pid_t windowThread)
-    {
-        const qint64 total = events();
-        qint64 raised = 0;
-        for (Clock::time_point tick = start; raised < total;) {
-            tick += std::chrono::milliseconds(1);
-            std::this_thread::sleep_until(tick);
-            const Clock::time_point now = Clock::now();
-            const qint64 stamp = nanosecondsSince(start, now);
-            const qint64 due = std::min(total, qint64(rate_ * double(stamp) / 1e9));
-            for (; raised < due; ++raised) {
-                raisedAt_[std::size_t(raised)] = stamp;
-                controller.emitSolenoid(qint32(raised), 1);
-            }
-        }
-        endedAt_ = Clock::now();
-        const pid_t bench = ::getpid();
-        cpuAtEnd_ = {processCpuSeconds(bench).value_or(0.0), threadCpuSeconds(bench, windowThread).value_or(0.0),
-                     threadCpuSeconds(bench, currentThreadId()).value_or(0.0)};
-    }
-
-    struct Cpu
-    {
-        double process = 0.0;
-        double windowThread = 0.0;
-        double emulationThread = 0.0;
-    };
-    // Read only after the emulation thread has been joined.
-    Clock::time_point endedAt() const { return endedAt_; }
-    const Cpu &cpuAtEnd() const { return cpuAtEnd_; }
-
-private:
-    double rate_;
-    std::vector<qint64> raisedAt_;  // written before each event is raised, read once it is shown
-    Clock::time_point endedAt_;
-    Cpu cpuAtEnd_;
-};
 
 // Watches the log's viewport paint: counts the paints, and at each one takes the last line in
 // view as painted, with every event before it, each at its latency from being raised.
 class PaintWatch : public QObject
 {
 public:
-    PaintWatch(const QListView &list, const Stream &stream, Clock::time_point start)
-        : list_(list), stream_(stream), start_(start), latencies_(std::size_t(stream.events()))
+    PaintWatch(const QListView &list, const StreamShare &share, qint64 events)
+        : list_(list), share_(share), events_(events), latencies_(std::size_t(events))
     {
         list_.viewport()->installEventFilter(this);
     }
@@ -122,10 +81,9 @@ protected:
         const Clock::time_point now = Clock::now();
         paintTimes_.push_back(now);
         const qint64 shown = lastEventInView();
-        const qint64 stamp = nanosecondsSince(start_, now);
         for (; painted_ <= shown; ++painted_)
-            latencies_[std::size_t(painted_)] = float(double(stamp - stream_.raisedAt(painted_)) / 1e6);
-        if (painted_ == stream_.events() && allPainted_)
+            latencies_[std::size_t(painted_)] = float(double(nanoseconds(now) - share_.raisedNs[painted_]) / 1e6);
+        if (painted_ == events_ && allPainted_)
             allPainted_();
         return false;
     }
@@ -141,12 +99,12 @@ private:
         if (!bottom.isValid())
             return -1;
         // "Solenoid 12 is on"
-        return std::min(stream_.events() - 1, bottom.data().toString().section(QLatin1Char(' '), 1, 1).toLongLong());
+        return std::min(events_ - 1, bottom.data().toString().section(QLatin1Char(' '), 1, 1).toLongLong());
     }
 
     const QListView &list_;
-    const Stream &stream_;
-    Clock::time_point start_;
+    const StreamShare &share_;
+    qint64 events_;
     std::function<void()> allPainted_;
     std::vector<Clock::time_point> paintTimes_;
     qint64 painted_ = 0;
@@ -155,25 +113,30 @@ private:
 
 struct StreamResult
 {
-    double rate;
-    double seconds;
-    double cpuPercent;
-    double paintsPerSecond;
-    double latencyP50Ms;
-    double latencyP99Ms;
-    qint64 lost;
-    double windowThreadCpuPercent;
-    double emulationThreadCpuPercent;
+    const char *mode = "";
+    double rate = 0;
+    double seconds = 0;
+    double benchPercent = 0;
+    double hostPercent = 0;
+    std::optional<double> xPercent;
+    double windowThreadPercent = 0;
+    double emittingThreadPercent = 0;
+    double paintsPerSecond = 0;
+    double latencyP50Ms = 0;
+    double latencyP99Ms = 0;
+    qint64 lost = 0;
 
     void print() const
     {
-        std::printf("steady-stream rate=%.0f seconds=%.3f cpu_percent=%.1f paints_per_s=%.1f latency_p50_ms=%.2f "
+        std::printf("steady-stream mode=%s rate=%.0f seconds=%.3f cpu_percent=%.1f paints_per_s=%.1f latency_p50_ms=%.2f "
                     "latency_p99_ms=%.2f lost=%lld\n",
-                    rate, seconds, cpuPercent, paintsPerSecond, latencyP50Ms, latencyP99Ms,
+                    mode, rate, seconds, benchPercent + hostPercent, paintsPerSecond, latencyP50Ms, latencyP99Ms,
                     static_cast<long long>(lost));
-        std::printf("steady-stream threads rate=%.0f window_thread_cpu_percent=%.1f "
-                    "emulation_thread_cpu_percent=%.1f\n",
-                    rate, windowThreadCpuPercent, emulationThreadCpuPercent);
+        std::printf("steady-stream processes mode=%s rate=%.0f bench_cpu_percent=%.1f host_cpu_percent=%.1f "
+                    "x_cpu_percent=%s window_thread_cpu_percent=%.1f emitting_thread_cpu_percent=%.1f (left out)\n",
+                    mode, rate, benchPercent, hostPercent,
+                    xPercent ? qPrintable(QString::number(*xPercent, 'f', 1)) : "unknown", windowThreadPercent,
+                    emittingThreadPercent);
         std::fflush(stdout);
     }
 };
@@ -181,41 +144,95 @@ struct StreamResult
 // After the stream ends, how long the log may take to show and paint its last lines.
 constexpr std::chrono::seconds drainLimit{2};
 
-StreamResult streamIntoTheWindow(double rate, double seconds)
+StreamResult streamIntoTheWindow(const char *mode, bool isolated, double rate, double seconds, const QString &shareFile)
 {
-    WindowFixture fixture;
-    if (!fixture.open())
-        qFatal("the window did not open");
-    const auto *list = fixture.control<QListView>("SolenoidList");
+    const qint64 events = qint64(rate * seconds);
+    StreamShare *share = StreamShare::map(qPrintable(shareFile), events, true);
+    if (!share)
+        qFatal("steady-stream: cannot map %s", qPrintable(shareFile));
+    // Set before the window is built: the window starts its controller's host as it is built.
+    qputenv("KALEIDON_STREAM_FILE", shareFile.toLocal8Bit());
+    qputenv("KALEIDON_STREAM_EVENTS", QByteArray::number(events));
+    qputenv("KALEIDON_STREAM_RATE", QByteArray::number(rate, 'f', 0));
+    ControllerFacility facility;
+    SupervisorOptions options;
+    options.isolated = isolated;
+    options.isolation.pluginFile = QStringLiteral(KALEIDON_STREAM_PLUGIN_FILE);
+    std::optional<StreamResult> result;
+    {
+        BenchWindow window(facility, options);
+        if (!window.load())
+            qFatal("steady-stream: the window did not load the stream plugin");
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            qFatal("steady-stream: the window did not open");
+        auto *games = window.findChild<QComboBox *>(QStringLiteral("GameNames"));
+        games->setCurrentIndex(games->findText(QStringLiteral("Alpha")));
+        emit games->activated(games->currentIndex());
+        const auto *list = window.findChild<QListView *>(QStringLiteral("SolenoidList"));
+        const int linesBefore = list->model()->rowCount();
 
-    Stream stream(rate, seconds);
-    QEventLoop loop;
-    const Clock::time_point start = Clock::now();
-    PaintWatch watch(*list, stream, start);
-    watch.onAllPainted([&loop] { loop.quit(); });
-    const double cpuAtStart = processCpuSeconds(::getpid()).value_or(0.0);
-    const pid_t windowThread = currentThreadId();
-    const double windowCpuAtStart = threadCpuSeconds(::getpid(), windowThread).value_or(0.0);
-    std::thread emulation([&] {
-        stream.run(fixture.fake(), start, windowThread);
-        QMetaObject::invokeMethod(&loop, [&loop] { QTimer::singleShot(drainLimit, &loop, &QEventLoop::quit); },
-                                  Qt::QueuedConnection);
-    });
-    loop.exec();
-    emulation.join();
+        const pid_t bench = ::getpid();
+        const pid_t windowThread = currentThreadId();
+        const std::vector<pid_t> hosts = childProcesses(bench);
+        const pid_t emitter = isolated ? hosts.front() : bench;
+        CpuSpan cpu;
+        cpu.watch("bench", bench);
+        if (isolated)
+            cpu.watch("host", emitter);
+        if (const std::optional<pid_t> server = displayServer())
+            cpu.watch("x", *server);
+        cpu.watch("window-thread", bench);
+        QEventLoop loop;
+        PaintWatch watch(*list, *share, events);
+        watch.onAllPainted([&loop] { loop.quit(); });
+        std::optional<double> emitterAtStart;
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("StartButton")), Qt::LeftButton);
+        if (share->started.load() == 0)
+            qFatal("steady-stream: the stream did not start");
+        cpu.leaveOut(isolated ? "host" : "bench", emitter, share->threadId);
+        emitterAtStart = threadCpuSeconds(emitter, share->threadId);
+        cpu.start();
+        const double windowAtStart = threadCpuSeconds(bench, windowThread).value_or(0.0);
+        const Clock::time_point start{std::chrono::nanoseconds(share->startNs.load())};
+        const Clock::time_point end = start + std::chrono::nanoseconds(qint64(seconds * 1e9));
+        std::vector<CpuSpan::Share> shares;
+        double windowAtEnd = 0;
+        double emitterAtEnd = 0;
+        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()), Qt::PreciseTimer,
+                           &loop, [&] {
+                               shares = cpu.end();
+                               windowAtEnd = threadCpuSeconds(bench, windowThread).value_or(0.0);
+                               emitterAtEnd = threadCpuSeconds(emitter, share->threadId).value_or(0.0);
+                               QTimer::singleShot(drainLimit, &loop, &QEventLoop::quit);
+                           });
+        loop.exec();
+        if (shares.empty())
+            qFatal("steady-stream: the stream was painted before it ended");
 
-    const double wall = double(nanosecondsSince(start, stream.endedAt())) / 1e9;
-    const qint64 lines = list->model()->rowCount();
-    const Stream::Cpu &cpu = stream.cpuAtEnd();
-    return {rate,
-            wall,
-            100.0 * (cpu.process - cpuAtStart) / wall,
-            double(watch.paintsUntil(stream.endedAt())) / wall,
-            watch.latencyMs(0.50),
-            watch.latencyMs(0.99),
-            stream.events() - std::min(lines, stream.events()),
-            100.0 * (cpu.windowThread - windowCpuAtStart) / wall,
-            100.0 * cpu.emulationThread / wall};
+        StreamResult run;
+        run.mode = mode;
+        run.rate = rate;
+        run.seconds = seconds;
+        for (const CpuSpan::Share &part : shares) {
+            if (part.name == "bench")
+                run.benchPercent = part.percent;
+            else if (part.name == "host")
+                run.hostPercent = part.percent;
+            else if (part.name == "x")
+                run.xPercent = part.percent;
+        }
+        run.windowThreadPercent = 100.0 * (windowAtEnd - windowAtStart) / seconds;
+        run.emittingThreadPercent = 100.0 * (emitterAtEnd - emitterAtStart.value_or(0.0)) / seconds;
+        run.paintsPerSecond = double(watch.paintsUntil(end)) / seconds;
+        run.latencyP50Ms = watch.latencyMs(0.50);
+        run.latencyP99Ms = watch.latencyMs(0.99);
+        run.lost = events - std::min<qint64>(events, list->model()->rowCount() - linesBefore);
+        result = run;
+    }
+    StreamShare::unmap(share, events);
+    return *result;
 }
 
 }  // namespace
@@ -224,7 +241,16 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const double seconds = countArgument(argc, argv, 10.0);
-    for (const double rate : {20000.0, 1000000.0})
-        streamIntoTheWindow(rate, seconds).print();
+    // The stamps of every event: in memory, not on a disk, where the system has a place for it.
+    const QString memory = QStringLiteral("/dev/shm");
+    QTemporaryDir scratch((QFileInfo(memory).isDir() ? memory : QDir::tempPath()) + QStringLiteral("/steady-stream-XXXXXX"));
+    const QString shareFile = scratch.filePath(QStringLiteral("stamps"));
+    std::printf("steady-stream: %.0f s at each rate; cpu_percent is the bench's and its host's together, the "
+                "controller's emitting thread left out, the X server's beside it\n",
+                seconds);
+    for (const auto &[mode, isolated] : {std::pair{"isolated", true}, std::pair{"in-process", false}}) {
+        for (const double rate : {20000.0, 1000000.0})
+            streamIntoTheWindow(mode, isolated, rate, seconds, shareFile).print();
+    }
     return 0;
 }
