@@ -44,3 +44,7 @@ set(kaleidon_example "${PROJECT_SOURCE_DIR}/examples/minimal-controller")
 install(FILES "${kaleidon_example}/CMakeLists.txt" "${kaleidon_example}/MinimalController.cpp"
               "${kaleidon_example}/minimal-controller.json"
         DESTINATION "${KALEIDON_DOC_DIR}/examples/minimal-controller")
+# A script and its golden file for the simulator's deterministic mode, as the guide plays them.
+install(FILES "${PROJECT_SOURCE_DIR}/examples/scripts/comet-run.jsonl"
+              "${PROJECT_SOURCE_DIR}/examples/scripts/comet-run.golden.jsonl"
+        DESTINATION "${KALEIDON_DOC_DIR}/examples/scripts")

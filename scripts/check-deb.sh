@@ -47,7 +47,8 @@ for path in /usr/bin/kaleidon-test /usr/bin/kaleidon-check \
             /usr/share/icons/hicolor/scalable/apps/kaleidon-test.svg \
             /usr/share/man/man1/kaleidon-test.1.gz /usr/share/man/man1/kaleidon-check.1.gz \
             /usr/share/doc/kaleidon-test/controller-guide.md \
-            /usr/share/doc/kaleidon-test/examples/minimal-controller/CMakeLists.txt; do
+            /usr/share/doc/kaleidon-test/examples/minimal-controller/CMakeLists.txt \
+            /usr/share/doc/kaleidon-test/examples/scripts/comet-run.jsonl; do
   grep -qxF "$path" "$work/contents.txt" || fail "the package lacks $path"
 done
 if grep -vE '^/usr(/|$)|^$' "$work/contents.txt"; then fail "the package installs outside /usr"; fi
