@@ -24,7 +24,10 @@ ScriptPlayer::ScriptPlayer(script::Script script, QWidget &window, QWidget &stop
 
 ScriptPlayer::~ScriptPlayer()
 {
-    end();
+    // Gone with its window: nobody is left to be told that the playback ended.
+    poll_.stop();
+    if (playing_)
+        qApp->removeEventFilter(this);
 }
 
 void ScriptPlayer::start()
