@@ -58,12 +58,15 @@ public:
     // in a sequence before it.
     void work()
     {
+        // The next sequence's host starts while the sequence before it runs.
+        SpawnedHost next = spawnForSequence(host_);
         for (;;) {
             const int nth = next_.fetch_add(1);
             if (nth >= count_ || deadline_.hasExpired() || nth > firstFailing_.load())
                 return;
+            SpawnedHost spawned = std::exchange(next, spawnForSequence(host_));
             const CallSequence sequence = drawSequence(options_.seed, index(nth), options_.steps, source_);
-            const std::optional<Breach> breach = runSequence(sequence, host_);
+            const std::optional<Breach> breach = runSequence(sequence, std::move(spawned));
             ++run_;
             if (breach)
                 found(nth, sequence, *breach);

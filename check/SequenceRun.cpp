@@ -256,14 +256,31 @@ IsolationOptions inScratchFolders(const IsolationOptions &host, const QTemporary
     return options;
 }
 
-std::optional<Breach> runSequence(const CallSequence &sequence, const IsolationOptions &host)
+SpawnedHost spawnForSequence(const IsolationOptions &host)
 {
     // Each sequence starts from nothing kept: what an earlier one wrote to the controller's
     // settings cannot change its outcome, and hosts that run at once share no files.
-    const QTemporaryDir scratch;
+    SpawnedHost spawned{std::make_unique<QTemporaryDir>(), nullptr, std::nullopt};
+    try {
+        spawned.controller = spawnIsolatedController(inScratchFolders(host, *spawned.scratch));
+    } catch (const kaleidon::ControllerError &error) {
+        spawned.failure = error.description();
+    }
+    return spawned;
+}
+
+std::optional<Breach> runSequence(const CallSequence &sequence, const IsolationOptions &host)
+{
+    return runSequence(sequence, spawnForSequence(host));
+}
+
+std::optional<Breach> runSequence(const CallSequence &sequence, SpawnedHost spawned)
+{
     std::unique_ptr<ControllerProxy> controller;
     try {
-        controller = startIsolatedController(inScratchFolders(host, scratch));
+        if (spawned.failure)
+            throw kaleidon::ControllerError(0, *spawned.failure);
+        controller = startIsolatedController(std::move(spawned.controller));
     } catch (const kaleidon::ControllerError &error) {
         return Breach{-1, QStringLiteral("the controller is created"), error.description()};
     }

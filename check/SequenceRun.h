@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 struct Breach
@@ -19,8 +20,18 @@ struct Breach
     QString finding;   // what happened
 };
 
-// The host's settings folders (XDG_CONFIG_HOME and its kin) are fresh ones of the run's own,
-// unless the author gave them with --env.
+// A host started for a sequence yet to be drawn, with settings folders of its own (XDG_CONFIG_HOME
+// and its kin, unless the author gave them with --env): it loads its plugin while the sequence
+// before it runs.
+struct SpawnedHost
+{
+    std::unique_ptr<QTemporaryDir> scratch;
+    std::unique_ptr<ControllerProxy> controller;
+    std::optional<QString> failure;  // it could not be started
+};
+SpawnedHost spawnForSequence(const IsolationOptions &host);
+
+std::optional<Breach> runSequence(const CallSequence &sequence, SpawnedHost spawned);
 std::optional<Breach> runSequence(const CallSequence &sequence, const IsolationOptions &host);
 
 // host, with the settings folders the author did not give put in scratch.

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+// check-explore: kaleidon-check --explore's campaign as the tool runs it (every sequence in a
+// fresh controller host, the hosts' processes included), on the simulator at 1, 2, 4 and 8 jobs,
+// against the fairest baseline: the same sequences through one host kept for all of them, which is
+// what exploring without isolation would cost. Then the time to find and shrink a fault that only
+// a sequence of calls reaches, on one job and on one per core, within a 60 s budget.
+//
+//   check-explore [sequences]   (default 200)
+#include "CountArgument.h"
+#include "Exploration.h"
+#include "GameListShape.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int steps = 30;
+constexpr quint64 seed = 20261220;
+
+IsolationOptions simulator()
+{
+    IsolationOptions host;
+    host.callTimeout = std::chrono::milliseconds(2000);
+    return host;
+}
+
+IsolationOptions sequenceFault()
+{
+    IsolationOptions host = simulator();
+    host.programId = QStringLiteral("Kaleidon.Fault.SwitchLostOnResume");
+    host.pluginFile = QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN);
+    return host;
+}
+
+ExploreOptions campaign(int sequences, int jobs, int seconds)
+{
+    ExploreOptions options;
+    options.enabled = true;
+    options.seed = seed;
+    options.seedGiven = true;
+    options.sequences = sequences;
+    options.steps = steps;
+    options.jobs = jobs;
+    options.seconds = seconds;
+    return options;
+}
+
+void printLine(const char *subject, const ExploreOutcome &outcome)
+{
+    const double perSecond = outcome.exploreSeconds > 0 ? outcome.sequencesRun / outcome.exploreSeconds : 0;
+    std::printf("check-explore subject=%s jobs=%d sequences=%d steps=%d seconds=%.2f sequences_per_s=%.1f "
+                "shrink_seconds=%.2f%s\n",
+                subject, outcome.jobs, outcome.sequencesRun, steps, outcome.exploreSeconds, perSecond,
+                outcome.shrinkSeconds,
+                outcome.shrunk ? qPrintable(QStringLiteral(" shrunk_calls=%1").arg(outcome.shrunk->sequence.steps.size()))
+                               : "");
+    std::fflush(stdout);
+}
+
+// The same sequences, one after the other, through one host that is never replaced.
+double oneHost(int sequences)
+{
+    IsolationOptions host = simulator();
+    const std::unique_ptr<ControllerProxy> controller = startIsolatedController(host);
+    SequenceSource source;
+    source.listedGames = readGameList(controller->GameList(QString())).names;
+    QElapsedTimer clock;
+    clock.start();
+    for (int index = 0; index < sequences; ++index)
+        playSequence(drawSequence(seed, quint64(index), steps, source), *controller);
+    const double seconds = clock.elapsed() / 1000.0;
+    controller->shutdown();
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    const int sequences = countArgument(argc, argv, 200);
+    std::printf("check-explore: %d cores; leaves out kaleidon-check's own start and its other cases\n",
+                QThread::idealThreadCount());
+
+    const double baseline = oneHost(sequences);
+    std::printf("check-explore baseline=one-host sequences=%d steps=%d seconds=%.2f sequences_per_s=%.1f\n", sequences,
+                steps, baseline, sequences / baseline);
+    double single = 0;
+    for (const int jobs : {1, 2, 4, 8}) {
+        const ExploreOutcome outcome = explore(campaign(sequences * jobs, jobs, 0), simulator(), QString());
+        printLine("simulator", outcome);
+        const double rate = outcome.sequencesRun / outcome.exploreSeconds;
+        if (jobs == 1)
+            single = rate;
+        else
+            std::printf("check-explore scaling jobs=%d speedup=%.2f of_linear=%.0f%%\n", jobs, rate / single,
+                        100.0 * rate / single / jobs);
+        if (jobs == 1)
+            std::printf("check-explore ratio fresh_host_per_sequence/one_host=%.2f\n", (sequences / rate) / baseline);
+    }
+    for (const int jobs : {1, QThread::idealThreadCount()})
+        printLine("sequence-fault", explore(campaign(100000, jobs, 60), sequenceFault(), QString()));
+    return 0;
+}
