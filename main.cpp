@@ -27,6 +27,7 @@ public:
         parser_.addOption(inProcess_);
         parser_.addOption(trace_);
         parser_.addOption(traceEvents_);
+        parser_.addOption(backtrace_);
         parser_.addOption(recordScript_);
         parser_.addOption(playScript_);
         parser_.addOption(logLines_);
@@ -59,6 +60,7 @@ public:
             std::exit(2);
         }
         options.traceEveryEvent = events == u"all";
+        options.isolation.backtrace = parser_.isSet(backtrace_);
         return options;
     }
 
@@ -102,6 +104,10 @@ private:
                                           QStringLiteral("With --trace: all writes every event as a line of its own, "
                                                          "batched (the default) one line per batch."),
                                           QStringLiteral("all|batched"), QStringLiteral("batched")};
+    const QCommandLineOption backtrace_{QStringLiteral("backtrace"),
+                                        QStringLiteral("Let a crashing controller host dump a core, and show the "
+                                                       "crashing thread's backtrace from it in the crash message "
+                                                       "(needs gdb).")};
     const QCommandLineOption recordScript_{
         QStringLiteral("record-script"),
         QStringLiteral("Record what you do in the window as a script, written to <file> when the window closes, "

@@ -71,6 +71,9 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
                                         QStringLiteral("Write each script's golden file from this run."));
     const QCommandLineOption rebaselineMissing(QStringLiteral("rebaseline-missing"),
                                                QStringLiteral("Write only the golden files that do not exist yet."));
+    const QCommandLineOption backtrace(QStringLiteral("backtrace"),
+                                       QStringLiteral("Let a crashing controller host dump a core, and report the "
+                                                      "crashing thread's backtrace from it (needs gdb)."));
     const QCommandLineOption replay(QStringLiteral("replay"),
                                     QStringLiteral("Run the calls of the trace TRACE (as kaleidon-test --trace writes it) "
                                                    "again, in a fresh host, against the trace's plugin or PLUGIN_FILE, and "
@@ -117,7 +120,7 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
                                           QStringLiteral("FILE"));
     parser.addOptions({programId, games, slow, dialogs, allowNoStart, require, env, explore, seed, sequences, steps,
                        exploreSeconds, jobs, shard, exploreTrace, junit, json, script, golden, rebaseline,
-                       rebaselineMissing, replay});
+                       rebaselineMissing, replay, backtrace});
     parser.addPositionalArgument(QStringLiteral("PLUGIN_FILE"),
                                  QStringLiteral("The plugin file to check; without it, the plugin the bench would "
                                                 "find for the program identifier."),
@@ -141,6 +144,7 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
     options.programIdGiven = parser.isSet(programId);
     options.scripts = parser.values(script);
     options.replays = parser.values(replay);
+    options.backtrace = parser.isSet(backtrace);
     if (!options.scripts.isEmpty() && !options.replays.isEmpty())
         return refuse(QStringLiteral("--script and --replay are runs of their own: give one of them"));
     options.golden = parser.value(golden);

@@ -41,7 +41,8 @@ struct CheckOptions
     bool rebaselineMissing = false;
     bool programIdGiven = false;
     // --replay: replay these traces instead of the conformance checks.
-    QStringList replays;  // scripts name their own program identifier unless this is set
+    QStringList replays;
+    bool backtrace = false;  // a crashing host dumps a core, and its report has the backtrace  // scripts name their own program identifier unless this is set
 };
 
 struct ParsedCommandLine

@@ -34,4 +34,6 @@ public:
     virtual void loadFailed(const QString &description) = 0;
     // The controller went away during the part (crashed, hung, was ended); the part is over.
     virtual void controllerLost(const QString &description) = 0;
+    // Before controllerLost, when the controller's host crashed: its id, core and backtrace.
+    virtual void crashReported(const QString &details) { (void)details; }
 };

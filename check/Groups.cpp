@@ -107,6 +107,8 @@ void runGroupOn(Group group, const IsolationOptions &host, const GroupSettings &
     try {
         runCases(group, probe, watch, settings, sink);
     } catch (const ControllerLost &lost) {
+        if (!controller->crashDetails().isEmpty())
+            sink.crashReported(controller->crashDetails());
         sink.controllerLost(lost.description);
         return;
     }

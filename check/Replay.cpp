@@ -176,15 +176,23 @@ private:
             result.fail(QStringLiteral("no crash, hang or stray throw"),
                         QStringLiteral("reproduced: %1 %2 again, as recorded: %3")
                             .arg(where, faultVerb(*replayed.failure), replayed.failure->description));
+            noteCrash(result);
             return false;
         }
         if (!(recorded.known ? sameOutcome(recorded, replayed) : false)) {
             result.fail(QStringLiteral("every call as recorded"),
                         QStringLiteral("%1: recorded: %2; replayed: %3").arg(where, describe(recorded), describe(replayed)));
+            noteCrash(result);
             return false;
         }
         return !eventsDiffer(recordedEventsBy_.value(call.sequence, recordedEvents_.size()),
                              QStringLiteral("%1 returned").arg(where), result);
+    }
+
+    void noteCrash(CaseResult &result) const
+    {
+        if (controller_ && !controller_->crashDetails().isEmpty())
+            result.notes << controller_->crashDetails().split(u'\n');
     }
 
     static QString faultVerb(const TracedFailure &failure)
@@ -340,6 +348,7 @@ int runReplays(const ReplayRun &run)
         IsolationOptions host;
         host.programId = run.programId;
         host.pluginFile = run.pluginFile.isEmpty() ? QString() : QFileInfo(run.pluginFile).absoluteFilePath();
+        host.backtrace = run.backtrace;
         plugins << (host.pluginFile.isEmpty() ? trace->header.pluginFile : host.pluginFile);
         if (report.about.pluginFile.isEmpty())
             report.about = {QStringLiteral(KALEIDON_CHECK_VERSION), QStringLiteral(KALEIDON_CONTROLLER_SDK_VERSION),

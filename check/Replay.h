@@ -23,6 +23,7 @@ struct ReplayRun
     QString pluginFile;  // empty: each trace's own
     QString junitFile;
     QString jsonFile;
+    bool backtrace = false;
 };
 
 // Replays each trace as a case of its own and reports them as every other run is reported; the

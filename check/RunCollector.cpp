@@ -117,12 +117,15 @@ void RunCollector::failUnreported(const QString &description)
             continue;
         CaseResult result;
         result.name = name;
-        if (name == currentCase_)
+        if (name == currentCase_) {
             result.fail(QStringLiteral("every call returns and the controller stays up"), description);
-        else
+            if (!crashDetails_.isEmpty())
+                result.notes << crashDetails_.split(u'\n');
+        } else
             result.skip(QStringLiteral("not checked: %1").arg(description));
         reported_.insert(name, result);
     }
+    crashDetails_.clear();
 }
 
 QList<CaseResult> RunCollector::results() const

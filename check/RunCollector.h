@@ -32,6 +32,7 @@ public:
     void attachOutput(HostOutput *output) override;
     void loadFailed(const QString &description) override;
     void controllerLost(const QString &description) override;
+    void crashReported(const QString &details) override { crashDetails_ = details; }
 
 private:
     struct Ending
@@ -68,4 +69,5 @@ private:
     QList<Ending> endings_;
     QStringList gamesRan_;
     std::optional<QString> loadFailure_;
+    QString crashDetails_;  // of the crash the next lost controller tells of
 };

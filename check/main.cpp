@@ -128,6 +128,7 @@ int runCheck(CheckOptions options)
     host.programId = options.programId;
     host.pluginFile = options.pluginFile;
     host.environment = options.environment;
+    host.backtrace = options.backtrace;
     // Another build of the host, to check this tool itself against one.
     host.hostExecutable = qEnvironmentVariable("KALEIDON_CONTROLLER_HOST");
     for (const GroupPlan &plan : groupPlans()) {
@@ -166,6 +167,6 @@ int main(int argc, char *argv[])
                                 options->junitFile});
     if (options && !options->replays.isEmpty())
         return runReplays({options->replays, options->programIdGiven ? options->programId : QString(),
-                           options->pluginFile, options->junitFile, options->jsonFile});
+                           options->pluginFile, options->junitFile, options->jsonFile, options->backtrace});
     return options ? runCheck(*options) : status;
 }

@@ -33,6 +33,7 @@ packages=(
   at-spi2-core       # the accessibility bus that screen readers listen on, for the same test
   python3-pyatspi    # the test's listener on that bus
   python3            # test_check parses kaleidon-check's JUnit report with it
+  gdb                # the crashing thread's backtrace, with --backtrace; test_supervisor takes one
 )
 scripts/install-packages.sh "${packages[@]}"
 

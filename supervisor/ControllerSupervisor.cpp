@@ -28,8 +28,14 @@ QJsonObject hostEndDetails(const HostEnd &end)
     QJsonObject details{{QStringLiteral("pid"), end.pid}, {QStringLiteral("how"), end.how}};
     if (end.exitStatus)
         details.insert(QStringLiteral("exit_status"), *end.exitStatus);
-    if (end.signal)
+    if (end.signal) {
         details.insert(QStringLiteral("signal"), *end.signal);
+        details.insert(QStringLiteral("core_dumped"), end.coreDumped);
+        if (!end.coreFile.isEmpty())
+            details.insert(QStringLiteral("core"), end.coreFile);
+        if (!end.crashDetails.isEmpty())
+            details.insert(QStringLiteral("report"), end.crashDetails);
+    }
     return details;
 }
 
@@ -147,6 +153,11 @@ void ControllerSupervisor::restart()
     traceLifecycle(QStringLiteral("restart"));
     release();
     start();
+}
+
+QString ControllerSupervisor::crashDetails() const
+{
+    return proxy_ ? proxy_->crashDetails() : QString();
 }
 
 void ControllerSupervisor::endController(const QString &how)

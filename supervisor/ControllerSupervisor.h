@@ -60,6 +60,9 @@ public:
     void release();
     // A fresh controller in place of the one before: release(), then start().
     void restart();
+    // How the controller's host crashed, for a debugger: its id, its core, its backtrace (isolated,
+    // after a crash); else empty.
+    QString crashDetails() const;
     // Ends a controller that keeps the bench waiting (isolated only): the call fails as a crash.
     void endController(const QString &how);
     // The window the controller's dialogs stay above (isolated, on X11).

@@ -10,11 +10,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 int launchHost(QProcess &process, const QString &executable, const QStringList &arguments,
-               const HostOutputFiles &files, QString *error)
+               const HostOutputFiles &files, bool dumpCore, QString *error)
 {
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -34,7 +35,14 @@ int launchHost(QProcess &process, const QString &executable, const QStringList &
         process.setStandardErrorFile(files.error, QIODevice::Append);
     process.setStandardInputFile(QProcess::nullDevice());
     // Runs in the child between fork and exec: async-signal-safe calls only.
-    process.setChildProcessModifier([hostEnd, bench] {
+    process.setChildProcessModifier([hostEnd, bench, dumpCore] {
+        if (dumpCore) {
+            rlimit limit{};
+            if (::getrlimit(RLIMIT_CORE, &limit) == 0) {
+                limit.rlim_cur = limit.rlim_max;
+                ::setrlimit(RLIMIT_CORE, &limit);
+            }
+        }
         if (hostEnd == hostChannelFd)
             ::fcntl(hostChannelFd, F_SETFD, 0);
         else

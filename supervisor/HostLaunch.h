@@ -19,9 +19,10 @@ struct HostOutputFiles
 
 // Makes a socket pair, starts process with arguments and hands it one end as hostChannelFd. The
 // host gets SIGKILL when the bench ends, however it ends. Returns the bench's end (close-on-exec,
-// so no other child inherits it), or -1 with error set.
+// so no other child inherits it), or -1 with error set. With dumpCore, the host may dump a core
+// as large as the system allows, whatever the bench's own limit.
 int launchHost(QProcess &process, const QString &executable, const QStringList &arguments,
-               const HostOutputFiles &files, QString *error);
+               const HostOutputFiles &files, bool dumpCore, QString *error);
 
 // How a finished host ended: "exited with status 3", "signal 11 (Segmentation fault)".
 QString describeExit(const QProcess &process);

@@ -2,7 +2,10 @@
 #include "IsolatedController.h"
 
 #include "ControllerFailure.h"
+#include "CrashReport.h"
 #include "HostLaunch.h"
+
+#include <QDir>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -62,12 +65,15 @@ void ControllerProxy::spawn()
     arguments << QStringLiteral("--frame-interval-ms") << QString::number(options_.frameInterval.count())
               << QStringLiteral("--event-bound") << QString::number(options_.hostEventBound);
     QString error;
-    const int benchEnd = launchHost(*process_, executable, arguments, {options_.outputFile, options_.errorFile}, &error);
+    const int benchEnd = launchHost(*process_, executable, arguments, {options_.outputFile, options_.errorFile},
+                                    options_.backtrace, &error);
     if (benchEnd < 0)
         throw ControllerFailure::Error(ControllerFailure::HostFailed,
                                         QStringLiteral("The controller host %1 could not be started: %2")
                                             .arg(executable, error));
     hostPid_ = process_->processId();
+    executable_ = executable;
+    launchedAt_ = QDateTime::currentDateTime();
     if (options_.hostStarted)
         options_.hostStarted(hostPid_);
     channel_->setSocketDescriptor(benchEnd);
@@ -340,8 +346,6 @@ void ControllerProxy::tellEnded()
     if (endTold_ || hostPid_ == 0 || process_->state() != QProcess::NotRunning)
         return;
     endTold_ = true;
-    if (!options_.hostEnded)
-        return;
     HostEnd end;
     end.pid = hostPid_;
     end.how = howItEnded();
@@ -349,7 +353,19 @@ void ControllerProxy::tellEnded()
         end.exitStatus = process_->exitCode();
     else
         end.signal = process_->exitCode();
-    options_.hostEnded(end);
+    // A crash of its own, not the bench ending it: where its core went, and its backtrace.
+    if (end.signal && endedHow_.isEmpty()) {
+        const CoreDump core = findCore(hostPid_, *end.signal, executable_, QDir::currentPath(), launchedAt_);
+        end.coreDumped = core.dumped;
+        end.coreFile = core.file;
+        crashDetails_ = ::crashDetails(hostPid_, core, executable_, options_.backtrace);
+        end.crashDetails = crashDetails_;
+    } else if (end.exitStatus && *end.exitStatus != 0 && endedHow_.isEmpty()) {
+        crashDetails_ = QStringLiteral("The controller host was process %1; it exited by itself, so it dumped no core")
+                            .arg(hostPid_);
+    }
+    if (options_.hostEnded)
+        options_.hostEnded(end);
 }
 
 QString ControllerProxy::howItEnded() const

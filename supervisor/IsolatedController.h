@@ -6,6 +6,7 @@
 #include "ForwardingController.h"
 #include "WireFormat.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,9 @@ struct HostEnd
     QString how;                    // as HostShutdown::how says it
     std::optional<int> exitStatus;  // when it exited
     std::optional<int> signal;      // when a signal ended it
+    bool coreDumped = false;
+    QString coreFile;               // when the core is a file here
+    QString crashDetails;           // as ControllerProxy::crashDetails() says it
 };
 
 struct IsolationOptions
@@ -35,6 +39,8 @@ struct IsolationOptions
     std::chrono::milliseconds callTimeout{0}; // 0: no limit (the bench's window asks its user); otherwise a call that
                                               // has not returned by then ends the host and fails as a hang
     QString hostExecutable;            // empty: the installed/build-tree host beside the program
+    // A host that crashes dumps a core, and its report has the crashing thread's backtrace (with gdb).
+    bool backtrace = false;
     // Told, on the proxy's thread, when the host has started, and once when it has ended.
     std::function<void(qint64 pid)> hostStarted;
     std::function<void(const HostEnd &end)> hostEnded;
@@ -81,6 +87,9 @@ public:
     bool hostRunning() const;
     // The host's process id, also once it has ended.
     qint64 hostPid() const { return hostPid_; }
+    // Once the host crashed (a signal of its own, not the bench ending it): its process id, where
+    // its core went, and with IsolationOptions::backtrace the crashing thread's backtrace. Else empty.
+    const QString &crashDetails() const { return crashDetails_; }
     // Ends the host now; a call in progress then fails as a crash, "stopped during <Operation>: <how>".
     void endHost(const QString &how);
     // The bench's window (an X11 window id), for the controller's dialogs to stay above it.
@@ -143,6 +152,9 @@ private:
     quint32 deliveringNumber_ = 0;
     quint32 hostEventsSent_ = 0;
     qint64 hostPid_ = 0;
+    QString executable_;
+    QDateTime launchedAt_;
+    QString crashDetails_;  // once a crash of the host was reaped: its id, core and backtrace
     bool endTold_ = false;
 
     ControllerEventSink batchSink_;  // when set, takes the events in place of the signals

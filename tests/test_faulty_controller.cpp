@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,7 +28,9 @@ namespace {
 
 const QString restartCaption = QStringLiteral("Restart controller");
 
-// Answers each message box the window opens with the button captioned as asked, keeping its text.
+// Answers each message box the window opens with the button captioned as asked, keeping its whole
+// text (a long one is shortened in the box and whole in its details), whether it fitted the screen
+// and whether its text could be selected.
 class BoxAnswerer : public QObject
 {
 public:
@@ -38,7 +41,10 @@ public:
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
-            texts << box->text();
+            texts << (box->detailedText().isEmpty() ? box->text() : box->detailedText());
+            const QLabel *label = box->findChild<QLabel *>(u"qt_msgbox_label"_qs);
+            fitted << (box->frameGeometry().height() <= box->screen()->availableGeometry().height());
+            selectable << (label && label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
             QStringList captions;
             for (QAbstractButton *button : box->buttons()) {
                 captions << button->text().remove(u'&');
@@ -54,6 +60,8 @@ public:
     QString answer = QStringLiteral("OK");
     QStringList texts;
     QList<QStringList> buttons;
+    QList<bool> fitted;
+    QList<bool> selectable;
 
 private:
     QTimer poll_;
@@ -148,6 +156,10 @@ void FaultyControllerTest::aFaultIsAMessageNamingTheCall()
                                                 : u"  SetMechanicsHandling(0)\n  StartEmulation(0, 99) failed: "_qs;
         QVERIFY2(lastCalls.contains(fatal + says), qPrintable(boxes.texts.first()));
         QVERIFY(boxes.buttons.first().contains(restartCaption));
+        QVERIFY2(boxes.fitted.first(), "the crash message is taller than the screen");
+        QVERIFY2(boxes.selectable.first(), "the crash message's text cannot be selected");
+        if (isolated)
+            QVERIFY2(boxes.texts.first().contains(u"The controller host was process "_qs), qPrintable(boxes.texts.first()));
         QVERIFY(childProcesses().isEmpty());
     } else {
         // The controller is still there and answers.

@@ -7,6 +7,7 @@
 #include "HostProcesses.h"
 #include "IsolatedController.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -114,6 +115,7 @@ private slots:
     void shutdownSaysHowTheHostEnded_data();
     void shutdownSaysHowTheHostEnded();
     void theTraceHoldsEveryCallInOrder();
+    void aCrashReportHasTheHostsCoreAndBacktrace();
     void theTraceFileReadsBackAsWritten_data();
     void theTraceFileReadsBackAsWritten();
 };
@@ -472,6 +474,42 @@ void SupervisorTest::theTraceHoldsEveryCallInOrder()
         seen << entry.readable();
     QCOMPARE(seen, (QStringList{u"SetSelectedGame(\"Alpha\")"_qs, u"3 events: OnSolenoid(1, 1) ... OnSolenoid(1, 0)"_qs,
                                 u"SetSwitch(6, 1)"_qs, u"StartEmulation(0, 99)"_qs}));
+}
+
+void SupervisorTest::aCrashReportHasTheHostsCoreAndBacktrace()
+{
+#ifdef KALEIDON_SANITIZED_EXIT
+    QSKIP("a sanitized host turns core dumps off");
+#endif
+    const FaultScope fault(u"StartEmulation:segfault"_qs);
+    QTemporaryDir scratch;
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(scratch.path());  // where the host dumps its core
+    SupervisorOptions options = optionsFor(true);
+    options.isolation.backtrace = true;
+    options.traceFile = scratch.filePath(u"trace.jsonl"_qs);
+    ControllerFacility facility;
+    ControllerSupervisor supervisor(facility, options);
+    QString error;
+    QVERIFY(supervisor.openTrace(&error));
+    supervisor.start();
+    failureOf([&] { supervisor.controller()->StartEmulation(0, 99); });
+    QDir::setCurrent(home);
+    const QString report = supervisor.crashDetails();
+    QVERIFY2(report.contains(QRegularExpression(u"^The controller host was process \\d+; it dumped a core: "_qs
+                                                + QRegularExpression::escape(scratch.filePath(u"core"_qs)))),
+             qPrintable(report));
+    // The crashing thread, down to the line of the plugin that crashed.
+    QVERIFY2(report.contains(QRegularExpression(u"\n#0 .*crash \\(\\) at .*FaultyPlugin.cpp:\\d+"_qs)),
+             qPrintable(report));
+    QVERIFY2(report.contains(u"FaultyController::StartEmulation"_qs), qPrintable(report));
+    const std::optional<Trace> trace = readTraceFile(options.traceFile, &error);
+    QVERIFY2(trace, qPrintable(error));
+    const auto ended = *std::find_if(trace->records.cbegin(), trace->records.cend(),
+                                     [](const TraceRecord &record) { return record.what == u"host-ended"; });
+    QCOMPARE(ended.details.value(u"core_dumped").toBool(), true);
+    QCOMPARE(ended.details.value(u"core").toString(), scratch.filePath(u"core"_qs));
+    QCOMPARE(ended.details.value(u"report").toString(), report);
 }
 
 void SupervisorTest::theTraceFileReadsBackAsWritten_data()

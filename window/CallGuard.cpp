@@ -20,8 +20,9 @@ const QString restartCaption = QStringLiteral("Restart controller");
 // True when the user chose to restart.
 bool askWithRestart(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("KaleidonTest"), text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("KaleidonTest"), QString(), QMessageBox::Ok, parent);
+    // As tall as the screen at most, however long the failure and the calls before it; selectable.
+    setMessageText(box, text);
     QPushButton *restart = box.addButton(restartCaption, QMessageBox::AcceptRole);
     restart->setObjectName(QStringLiteral("RestartControllerButton"));
     box.setDefaultButton(QMessageBox::Ok);
@@ -127,7 +128,9 @@ void CallGuard::present(const kaleidon::ControllerError &error, bool mayRestart)
         showFailure(&window_, error);
         return;
     }
-    presentStopped(failureText(error) + QStringLiteral("\n\nThe last calls before it stopped:\n") + lastCalls(),
+    const QString crash = supervisor_.crashDetails();
+    presentStopped(failureText(error) + (crash.isEmpty() ? QString() : QStringLiteral("\n\n") + crash)
+                       + QStringLiteral("\n\nThe last calls before it stopped:\n") + lastCalls(),
                    mayRestart);
 }
 

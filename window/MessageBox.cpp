@@ -41,16 +41,21 @@ QString shortened(const QString &text)
 
 }  // namespace
 
-void showMessage(QWidget *parent, const QString &text)
+void setMessageText(QMessageBox &box, const QString &text)
 {
     // Plain text: a controller's words are shown as written, markup and line breaks included.
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("KaleidonTest"), QString(), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     const QString shown = shortened(text);
     box.setText(shown);
     if (shown != text)
         box.setDetailedText(text);
+}
+
+void showMessage(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("KaleidonTest"), QString(), QMessageBox::Ok, parent);
+    setMessageText(box, text);
     box.exec();
 }
 

@@ -9,12 +9,16 @@
 namespace kaleidon {
 class ControllerError;
 }
+class QMessageBox;
 class QWidget;
 
 // Shows text in a modal message box and returns when the user has answered it. The text is plain
 // (markup is shown as written); a text too long for the screen shows its start and its end, and
 // whole, scrollable and copyable, in the box's details.
 void showMessage(QWidget *parent, const QString &text);
+
+// Gives box text as showMessage() shows it: plain, selectable, and within the screen's height.
+void setMessageText(QMessageBox &box, const QString &text);
 
 // Whether the controller said what failed: a description of more than blanks.
 bool hasDescription(const kaleidon::ControllerError &error);

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+#include "CrashReport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QString kernelSetting(const char *path)
+{
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed() : QString();
+}
+
+// The file name core_pattern gives: %p the process id, %e the program's name (as the kernel keeps
+// it, 15 characters at most), %h the host name, %% a percent sign. Empty for a pattern with
+// specifiers whose values this program cannot know (%t, the time of the dump, among them): the
+// folder is then searched for the newest core of the process instead.
+QString expandPattern(const QString &pattern, qint64 pid, const QString &program)
+{
+    QString name;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern.at(i) != u'%' || i + 1 == pattern.size()) {
+            name += pattern.at(i);
+            continue;
+        }
+        switch (pattern.at(++i).unicode()) {
+        case 'p':
+        case 'P':
+            name += QString::number(pid);
+            break;
+        case 'e':
+            name += program.left(15);
+            break;
+        case 'h':
+            name += QHostInfo::localHostName();
+            break;
+        case '%':
+            name += u'%';
+            break;
+        default:
+            return {};
+        }
+    }
+    return name;
+}
+
+QString resolved(const QString &name, const QString &workingDir)
+{
+    return QFileInfo(name).isAbsolute() ? name : QDir(workingDir).filePath(name);
+}
+
+}  // namespace
+
+bool dumpsCore(int signal)
+{
+    switch (signal) {
+    case SIGQUIT:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGABRT:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGSEGV:
+    case SIGSYS:
+    case SIGXCPU:
+    case SIGXFSZ:
+        return true;
+    default:
+        return false;
+    }
+}
+
+CoreDump findCore(qint64 pid, int signal, const QString &executable, const QString &workingDir,
+                  const QDateTime &since)
+{
+    CoreDump core;
+    if (!dumpsCore(signal)) {
+        core.note = QStringLiteral("this signal dumps no core");
+        return core;
+    }
+    const QString pattern = kernelSetting("/proc/sys/kernel/core_pattern");
+    if (pattern.startsWith(u'|')) {
+        const QString handler = pattern.mid(1).section(u' ', 0, 0);
+        core.dumped = true;
+        core.note = handler.contains(u"systemd-coredump")
+                        ? QStringLiteral("the core went to systemd-coredump: coredumpctl gdb %1").arg(pid)
+                        : QStringLiteral("the core went to %1 (/proc/sys/kernel/core_pattern)").arg(handler);
+        return core;
+    }
+    QString name = expandPattern(pattern.isEmpty() ? QStringLiteral("core") : pattern, pid,
+                                 QFileInfo(executable).fileName());
+    if (!name.isEmpty() && !pattern.contains(u"%p") && kernelSetting("/proc/sys/kernel/core_uses_pid") == u"1")
+        name += u'.' + QString::number(pid);
+    const QFileInfo file(resolved(name, workingDir));
+    if (!name.isEmpty() && file.exists() && file.lastModified() >= since.addSecs(-1)) {
+        core.dumped = true;
+        core.file = file.absoluteFilePath();
+        core.note = QStringLiteral("it dumped a core: %1").arg(core.file);
+        return core;
+    }
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_CORE, &limit) == 0 && limit.rlim_cur == 0) {
+        core.note = QStringLiteral("it dumped no core, since the core size limit is 0 (run with --backtrace, or "
+                                   "ulimit -c unlimited before starting)");
+        return core;
+    }
+    core.note = QStringLiteral("no core of it was found%1")
+                    .arg(name.isEmpty() ? QString() : QStringLiteral(" at ") + file.absoluteFilePath());
+    return core;
+}
+
+QString backtraceFromCore(const QString &executable, const QString &core)
+{
+    const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+    if (gdb.isEmpty())
+        return QStringLiteral("No backtrace: gdb is not installed (apt install gdb).");
+    QProcess process;
+    // The thread that crashed is the one gdb selects in a core.
+    process.start(gdb, {QStringLiteral("-batch"), QStringLiteral("-nx"), QStringLiteral("-ex"), QStringLiteral("bt"),
+                        executable, core});
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return QStringLiteral("No backtrace: gdb took longer than 30 s.");
+    }
+    // gdb shows the innermost frame once as it reads the core, and again as the backtrace's first.
+    QStringList frames;
+    for (const QString &line : QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n'))
+        if (line.startsWith(u'#') && (frames.isEmpty() || frames.last() != line))
+            frames << line;
+    if (frames.size() > 1 && frames.at(0) == frames.at(1))
+        frames.removeFirst();
+    if (frames.isEmpty())
+        return QStringLiteral("No backtrace: gdb found no frames in %1.").arg(core);
+    return QStringLiteral("Backtrace of the crashing thread (gdb %1 %2):\n%3").arg(executable, core, frames.join(u'\n'));
+}
+
+QString crashDetails(qint64 pid, const CoreDump &core, const QString &executable, bool withBacktrace)
+{
+    QString details = QStringLiteral("The controller host was process %1; %2").arg(pid).arg(core.note);
+    if (withBacktrace && !core.file.isEmpty())
+        details += u'\n' + backtraceFromCore(executable, core.file);
+    else if (withBacktrace && !core.dumped)
+        details += QStringLiteral("\nNo backtrace: there is no core to take it from.");
+    return details;
+}

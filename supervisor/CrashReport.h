@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// What a debugger needs after the controller host crashed: the host's process id, whether a core
+// was dumped and where, and, when asked and gdb is installed, the crashing thread's backtrace.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+struct CoreDump
+{
+    bool dumped = false;
+    QString file;  // the core file, when it is one this program can read
+    QString note;  // a sentence: where it went, or why there is none and how to have one
+};
+
+// Whether signal makes a process dump a core (SIGSEGV, SIGABRT, ...).
+bool dumpsCore(int signal);
+
+// Looks for the core that process pid of executable, ended by signal at or after since, left in
+// workingDir (its current folder), by the kernel's core_pattern.
+CoreDump findCore(qint64 pid, int signal, const QString &executable, const QString &workingDir,
+                  const QDateTime &since);
+
+// The backtrace of the thread that crashed, from the core of executable: gdb's frame lines, or a
+// sentence saying why there is none (no gdb, gdb failed). Takes a few seconds.
+QString backtraceFromCore(const QString &executable, const QString &core);
+
+// The lines a crash report adds after "signal 11 (Segmentation fault)": the host's id, its core,
+// and (withBacktrace) the crashing thread's backtrace.
+QString crashDetails(qint64 pid, const CoreDump &core, const QString &executable, bool withBacktrace);
