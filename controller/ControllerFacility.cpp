@@ -71,10 +71,11 @@ QStringList ControllerFacility::searchPaths() const
     for (const QString &libraryPath : QCoreApplication::libraryPaths())
         paths << QDir(libraryPath).filePath(pluginFolderName);
     // The bench's own folder, where the simulator lives, relative to the program in both the
-    // build tree and the installed tree.
-    paths << (!ownFolder_.isEmpty() ? ownFolder_
-                                    : QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                                                      + QStringLiteral(KALEIDON_CONTROLLER_RELDIR)));
+    // build tree and the installed tree; before it, the Qt plugin folder of the bench's prefix.
+    const QString own = !ownFolder_.isEmpty() ? ownFolder_
+                                              : QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                                                                + QStringLiteral(KALEIDON_CONTROLLER_RELDIR));
+    paths << QDir::cleanPath(own + QLatin1Char('/') + QStringLiteral(KALEIDON_PREFIX_PLUGIN_RELDIR)) << own;
     paths.removeDuplicates();
     return paths;
 }

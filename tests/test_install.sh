@@ -6,9 +6,10 @@
 # kaleidon-check passes the example; builds it again with pkg-config, moc and the compiler alone and
 # checks the bench drives that one too; then that, without the example, the installed bench runs on
 # its installed simulator.
-# Usage: test_install.sh BUILD_DIR WORK_DIR LIBDIR CONTROLLER_DIR  (the last two relative to the prefix)
+# Also: the SDK asks for C++20, and the example installed into the bench's prefix is found there.
+# Usage: test_install.sh BUILD_DIR WORK_DIR LIBDIR CONTROLLER_DIR QT_PLUGINS  (the last three relative to the prefix)
 set -euo pipefail
-build="$(realpath "$1")" work="$2" libdir="$3" controller_dir="$4"
+build="$(realpath "$1")" work="$2" libdir="$3" controller_dir="$4" qt_plugins="$5"
 probe="$(dirname "$0")/../scripts/probe-bench.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -41,6 +42,8 @@ cmake -S "$prefix/share/doc/kaleidon-test/examples/minimal-controller" -B "$exam
 found="$(sed -n 's/^KaleidonController_DIR:PATH=//p' "$example/CMakeCache.txt")"
 [ "$found" = "$prefix/$libdir/cmake/KaleidonController" ] || fail "the example found the SDK at $found"
 cmake --build "$example" >"$work/example-build.log" || { cat "$work/example-build.log"; fail "the example does not build"; }
+# The SDK asks for C++20 itself: the guide's snippets (std::jthread) build in any author's project.
+ninja -C "$example" -t commands | grep -q -- '-std=\(gnu\|c\)++20' || fail "the SDK's target does not ask for C++20"
 
 # The bench finds the example through QT_PLUGIN_PATH, ahead of the simulator, and drives it.
 plugin="$example/kaleidon-controllers/libminimal-controller.so"
@@ -58,6 +61,15 @@ while read -r call; do
 done <"$work/example-run.log"
 [ "$next" -eq "${#expected[@]}" ] ||
   fail "start-up did not call ${expected[$next]} after ${expected[*]:0:$next}; the example saw: $(tr '\n' ' ' <"$work/example-run.log")"
+
+# Installed into the bench's own prefix, the example is found there, with no QT_PLUGIN_PATH.
+cmake --install "$example" --prefix "$prefix" >"$work/example-install.log"
+installed="$prefix/$qt_plugins/kaleidon-controllers/libminimal-controller.so"
+[ -f "$installed" ] || fail "the example did not install to $installed"
+"$probe" --log "$work/example-prefix-run.log" --until WindowY "$prefix/bin/kaleidon-test" "$installed" "$sdk" \
+    >"$work/example-prefix-maps.txt"
+grep -qF "$installed" "$work/example-prefix-maps.txt" || fail "the bench did not find the example in its own prefix"
+rm "$installed"
 
 # The installed conformance check passes the example, with no display, as in an author's CI.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/kaleidon-check" --junit "$work/example-check.xml" \
