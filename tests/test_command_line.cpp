@@ -285,7 +285,12 @@ void CommandLineTest::theTraceOfACrashHoldsTheCrashingCall()
                  qPrintable(failure.value(u"description").toString()));
         const QJsonObject ended = ofKind(trace(), u"lifecycle"_qs).last();
         QCOMPARE(ended.value(u"what").toString(), u"host-ended"_qs);
+#if defined(KALEIDON_SANITIZED_EXIT)
+        // A sanitizer catches the bad write itself and exits with a status of its own.
+        QCOMPARE(ended.value(u"exit_status").toInt(), KALEIDON_SANITIZED_EXIT);
+#else
         QCOMPARE(ended.value(u"signal").toInt(), SIGSEGV);
+#endif
     } else {
         QCOMPARE(outcomes.size(), calls.size() - 1);  // the crashing call never ended
     }

@@ -4,6 +4,7 @@
 // is reproduced at its call, in a host as in-process traces.
 #include "ControllerFacility.h"
 #include "ControllerSupervisor.h"
+#include "HostProcesses.h"
 
 #include <QFile>
 #include <QProcess>
@@ -108,16 +109,16 @@ void ReplayTest::replaysAgainstThePlugin_data()
         << "by the time GetSwitch(6) (seq 8) returned, event 4: recorded: OnSolenoid(0, 0); replayed: no more events (2 recorded, 0 replayed";
     QTest::newRow("a recorded crash, reproduced")
         << "StartEmulation:segfault" << false << "StartEmulation:segfault" << 1
-        << "reproduced: StartEmulation(0, 99) (seq 14) crashed again, as recorded: The controller stopped during "
-           "StartEmulation: signal 11 (Segmentation fault)";
+        << u"reproduced: StartEmulation(0, 99) (seq 14) crashed again, as recorded: The controller stopped during "
+           "StartEmulation: "_qs + segfaultCause;
     QTest::newRow("a crash of an in-process trace, reproduced")
         << "" << true << "StartEmulation:abort" << 1
         << "reproduced: StartEmulation(0, 99) (seq 14) crashed again, as recorded: The controller stopped during "
            "StartEmulation: signal 6 (Aborted)";
     QTest::newRow("a recorded crash, mended")
         << "StartEmulation:segfault" << false << "" << 1
-        << "StartEmulation(0, 99) (seq 14): recorded: The controller stopped during StartEmulation: signal 11 "
-           "(Segmentation fault); replayed: returned";
+        << u"StartEmulation(0, 99) (seq 14): recorded: The controller stopped during StartEmulation: "_qs
+               + segfaultCause + u"; replayed: returned"_qs;
 }
 
 void ReplayTest::replaysAgainstThePlugin()
