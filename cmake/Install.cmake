@@ -3,12 +3,14 @@
 include(CMakePackageConfigHelpers)
 
 # The installed program and its simulator find libkaleidon-controller relative to themselves, so
-# the tree works under any prefix, moved or unpacked anywhere. The build tree keeps CMake's own
-# absolute paths.
+# the tree works under any prefix, moved or unpacked anywhere. The build tree is laid out as the
+# installed tree, so they are linked with that same run path: installing then copies them as they
+# are, and nothing of the build folder's path is left in them (their build IDs included), so two
+# builds in two folders give the same files.
 function(kaleidon_rpath_to_libdir target from_dir)
   file(RELATIVE_PATH to_libdir "/prefix/${from_dir}" "/prefix/${CMAKE_INSTALL_LIBDIR}")
   string(REGEX REPLACE "/$" "" to_libdir "${to_libdir}")
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_libdir}")
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_libdir}" BUILD_WITH_INSTALL_RPATH ON)
 endfunction()
 kaleidon_rpath_to_libdir(kaleidon-test "${CMAKE_INSTALL_BINDIR}")
 kaleidon_rpath_to_libdir(kaleidon_simulator "${KALEIDON_CONTROLLER_DIR}")
@@ -36,8 +38,7 @@ string(REGEX REPLACE "/$" "" KALEIDON_PKGCONFIG_TO_PREFIX "${KALEIDON_PKGCONFIG_
 configure_file("${CMAKE_CURRENT_LIST_DIR}/kaleidon-controller.pc.in" "${PROJECT_BINARY_DIR}/kaleidon-controller.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/kaleidon-controller.pc" DESTINATION "${KALEIDON_PKGCONFIG_DIR}")
 
-# The guide and the example travel with the program, so an author needs nothing else.
-set(KALEIDON_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/kaleidon-test")
+# The guide and the example travel with the SDK, so an author needs nothing else.
 install(FILES "${PROJECT_SOURCE_DIR}/docs/controller-guide.md" DESTINATION "${KALEIDON_DOC_DIR}")
 # Named one by one, so that a build folder made inside an example stays out.
 set(kaleidon_example "${PROJECT_SOURCE_DIR}/examples/minimal-controller")

@@ -26,6 +26,17 @@ function(kaleidon_add_controller_plugin target)
   set_target_properties(${target} PROPERTIES
                         AUTOMOC ON
                         LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/kaleidon-controllers")
+  kaleidon_export_plugin_entry_points_only(${target})
+endfunction()
+
+# kaleidon_export_plugin_entry_points_only(<target>...)
+#
+# Compiles the targets with hidden visibility, so that a plugin exports only the two entry points
+# Qt's moc marks for export (qt_plugin_instance, qt_plugin_query_metadata_v2): nothing else of the
+# plugin can clash with a symbol of the bench or of another plugin, and the loader binds less.
+# Give it the static libraries a plugin is made of as well: visibility is decided when compiling.
+function(kaleidon_export_plugin_entry_points_only)
+  set_target_properties(${ARGN} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
 # Fails the configure step unless the file is JSON with a non-empty "programIds" list of texts.

@@ -70,12 +70,13 @@ int main(int argc, char *argv[])
 
     ControllerFacility facility;
     // The bench names the folders it searches, so that both modes find the same plugin; without
-    // them the host lives beside the bench's own controllers, not beside the bench.
+    // them the host finds the bench's own controllers relative to itself, as the bench does.
     const QStringList searchPaths = valuesOf(arguments, QStringLiteral("--search-path"));
     if (!searchPaths.isEmpty())
         facility.setSearchPaths(searchPaths);
     else
-        facility.setOwnFolder(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("controllers")));
+        facility.setOwnFolder(QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                                              + QStringLiteral(KALEIDON_HOST_CONTROLLER_RELDIR)));
     ControllerServer server(channelFd, pacingFrom(arguments));
     if (!server.start(facility, programId, argumentAfter(arguments, QStringLiteral("--plugin-file"))))
         return 2;

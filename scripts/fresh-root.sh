@@ -4,7 +4,8 @@
 # root (debootstrap's minimal variant from this machine's Debian mirror, plus git, sudo and
 # ca-certificates), clones the commit under test into it, and runs there, as CI runs (as root,
 # CI=true, no standard input, no display): the README's test command; its run command under Xvfb
-# until the window "Kaleidon Test" shows, which is then closed; and the package check.
+# until the window "Kaleidon Test" shows, which is then closed; and the package check, which there
+# installs the packages and builds the example against them.
 # Given a COMMAND, runs that in the clone instead, e.g. `scripts/fresh-root.sh bash .ci/run`.
 #
 # The base root is kept as a tarball in KALEIDON_FRESH_ROOT_CACHE (default
@@ -141,5 +142,5 @@ if [ $# -gt 0 ]; then
 fi
 inside scripts/test.sh
 inside xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" scripts/await-window.sh "Kaleidon Test" scripts/run.sh
-inside scripts/check-deb.sh
+inside scripts/check-deb.sh --install
 echo "The README's commands and the package check passed on a fresh $suite root, at commit $commit."

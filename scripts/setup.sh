@@ -10,7 +10,7 @@ preset="${1:-default}"
 # what calls it. scripts/fresh-root.sh proves this list on a root where nothing else is installed.
 packages=(
   g++                # the compiler of every build
-  cmake              # configures, builds, tests (ctest) and packages (cpack); test_plugin_metadata
+  cmake              # configures, builds and tests (ctest); test_plugin_metadata
   ninja-build        # the generator of the presets, check-deb.sh and test_install.sh
   qt6-base-dev       # Qt Core, Gui and Widgets, with moc
   libqt6test6        # Qt Test, for the tests
@@ -20,8 +20,7 @@ packages=(
   fonts-dejavu-core  # a font, so that the window's text has its size under Xvfb
   imagemagick        # import, for screenshots of the window under Xvfb (docs/screenshot.png)
   desktop-file-utils # desktop-file-validate: test_desktop_entry and check-deb.sh
-  dpkg-dev           # dpkg-architecture (check-deb.sh) and dpkg-shlibdeps (cpack's Depends field)
-  file               # cpack reads the binaries' types with it, for the Depends and shlibs fields
+  dpkg-dev           # dpkg-buildpackage and dpkg-architecture (check-deb.sh), dpkg-parsechangelog (test_distribution_metadata)
   xdotool            # fresh-root.sh waits with it for the window that run.sh opens; test_typing_during_calls types with it
   fonts-liberation   # the window's font: Liberation Sans fits every caption
   libxcb1-dev        # test_window_layout reads the window's position hints from the X server
@@ -34,8 +33,16 @@ packages=(
   python3-pyatspi    # the test's listener on that bus
   python3            # test_check parses kaleidon-check's JUnit report with it
   gdb                # the crashing thread's backtrace, with --backtrace; test_supervisor takes one
+  appstream          # appstreamcli validates the AppStream entry: test_distribution_metadata, check-deb.sh
+  mandoc             # test_distribution_metadata lints the man pages with it
+  abigail-tools      # abidw and abidiff: test_sdk_abi holds the SDK's ABI to its baseline
+  lintian            # check-deb.sh checks the Debian packages with it
+  devscripts         # hardening-check: check-deb.sh checks every packaged binary's hardening
+  diffoscope-minimal # check-deb.sh shows with it how two builds that should be identical differ
 )
 scripts/install-packages.sh "${packages[@]}"
+# What building the Debian packages takes (check-deb.sh), as debian/control lists it.
+scripts/install-build-deps.sh
 
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"

@@ -11,7 +11,10 @@
 
 namespace kaleidon {
 
-class ControllerError : public std::exception
+// Thrown from a plugin and caught in the bench or its host: its type information must be one
+// and the same on both sides, so it keeps default visibility also in a plugin built with hidden
+// visibility (as kaleidon_add_controller_plugin() builds them).
+class Q_DECL_EXPORT ControllerError : public std::exception
 {
 public:
     // A failure with the controller's numeric code and its human-readable description.

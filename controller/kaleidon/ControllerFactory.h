@@ -36,7 +36,8 @@
 
 namespace kaleidon {
 
-class ControllerFactory
+// Default visibility, as ControllerError has, so that its type information is shared too.
+class Q_DECL_EXPORT ControllerFactory
 {
 public:
     virtual ~ControllerFactory() = default;
