@@ -11,7 +11,7 @@ git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { echo "not a git checkou
 
 exempt() {
   case "$1" in
-    LICENSE | *.md | *.png | *.svg | *.json | *.abi) return 0 ;;
+    LICENSE | *.md | *.png | *.svg | *.json | *.jsonl | *.abi) return 0 ;;
     # Formats of Debian's tools that take no comment lines.
     debian/changelog | debian/copyright | debian/source/format) return 0 ;;
   esac
