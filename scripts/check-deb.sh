@@ -77,7 +77,9 @@ holds libkaleidon-controller-dev /usr/include/kaleidon/Controller.h /usr/include
       /usr/share/doc/libkaleidon-controller-dev/examples/scripts/comet-run.jsonl
 if grep -E 'ControllerFacility|/test_|/bench_|\.a$' "$scratch"/*.contents; then fail "a package holds the bench's internals"; fi
 
-# Every binary of the bench and its library, with every hardening feature. A binary in which the
+# Every binary of the bench and its library, with every hardening feature that Debian 12 can give
+# (not control flow protection: a binary is marked with it only when every object it links is,
+# and Debian 12's C start files are not, so no binary linked there is). A binary in which the
 # compiler could bound no call (it passes sizes known only at run time to memcpy, say) has no
 # fortified call to show, though it was compiled with _FORTIFY_SOURCE as every source was: that
 # C++ false positive is told, not failed, once the build log shows the flag on every compile.
@@ -86,14 +88,14 @@ for package in kaleidon-test libkaleidon-controller1; do dpkg-deb -x "$(deb "$pa
 mapfile -t binaries < <(find "$root" -type f -exec sh -c 'head -c 4 "$1" | grep -q "ELF"' sh {} \; -print | sort)
 [ "${#binaries[@]}" -eq 5 ] || fail "expected the 5 binaries of the bench and its library, found ${#binaries[@]}"
 echo "hardening-check:"
-hardening-check --nofortify "${binaries[@]}" || fail "hardening-check finds a binary without a hardening feature"
+hardening-check --nofortify --nocfprotection "${binaries[@]}" || fail "hardening-check finds a binary without a hardening feature"
 compiles="$(grep -c -- '-o .*\.cpp\.o -c ' "$packages/build.log")"
 fortified="$(grep -- '-o .*\.cpp\.o -c ' "$packages/build.log" | grep -c -- '-D_FORTIFY_SOURCE=')"
 if [ "$compiles" -eq 0 ] || [ "$compiles" -ne "$fortified" ]; then
   fail "only $fortified of $compiles compiles had _FORTIFY_SOURCE"
 fi
 for binary in "${binaries[@]}"; do
-  if ! hardening-check --quiet "$binary" >/dev/null; then
+  if ! hardening-check --quiet --nocfprotection "$binary" >/dev/null; then
     echo "note: ${binary#"$root"}: no call the compiler could bound, so hardening-check sees no fortified call (every compile had _FORTIFY_SOURCE)"
   fi
 done
