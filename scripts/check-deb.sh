@@ -119,12 +119,12 @@ fi
 
 display=()
 [ -n "${DISPLAY:-}" ] || display=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp")
-home=(env -u QT_PLUGIN_PATH XDG_CONFIG_HOME="$scratch/home/config" XDG_DATA_HOME="$scratch/home/data")
+home=(XDG_CONFIG_HOME="$scratch/home/config" XDG_DATA_HOME="$scratch/home/data")
 # kaleidon-check BENCH_ROOT: with no display, the check passes the simulator the bench would run.
 check_simulator() {
-  "${home[@]}" -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$1/usr/bin/kaleidon-check" \
+  env -u QT_PLUGIN_PATH -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${home[@]}" "$1/usr/bin/kaleidon-check" \
       --junit "$scratch/check.xml" >"$scratch/check.log" 2>&1 ||
-    { cat "$scratch/check.log"; fail "kaleidon-check in $1 does not pass the simulator"; }
+    { cat "$scratch/check.log"; fail "kaleidon-check in ${1:-/} does not pass the simulator"; }
 }
 
 if ! $install; then
@@ -133,7 +133,7 @@ if ! $install; then
   desktop-file-validate "$desktop"
   command="$(sed -n 's/^Exec=//p' "$desktop")"
   [ -x "$root/usr/bin/$command" ] || fail "the menu entry runs '$command', which the package does not install in /usr/bin"
-  "${display[@]}" "${home[@]}" QT_QPA_PLATFORM=xcb scripts/probe-bench.sh --log "$scratch/run.log" "$root/usr/bin/$command" \
+  "${display[@]}" env -u QT_PLUGIN_PATH "${home[@]}" QT_QPA_PLATFORM=xcb scripts/probe-bench.sh --log "$scratch/run.log" "$root/usr/bin/$command" \
       "$root/usr/lib/$multiarch/kaleidon-test/controllers/libkaleidon-simulator.so" \
       "$(realpath "$root/usr/lib/$multiarch/libkaleidon-controller.so.1")" >"$scratch/maps.txt"
   if grep -vF "$root/" "$scratch/maps.txt"; then fail "the unpacked bench mapped libraries from outside the package"; fi
