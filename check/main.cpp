@@ -66,7 +66,9 @@ RunSubject subjectOf(const CheckOptions &options)
                      options.programId, options.pluginFile, {}, std::nullopt};
     if (about.pluginFile.isEmpty()) {
         ControllerFacility facility;
-        facility.setOwnFolder(QFileInfo(defaultHostExecutable()).dir().filePath(QStringLiteral("controllers")));
+        // Where the host finds the bench's own controllers, relative to itself.
+        facility.setOwnFolder(QDir::cleanPath(QFileInfo(defaultHostExecutable()).dir().filePath(
+            QStringLiteral(KALEIDON_HOST_CONTROLLER_RELDIR))));
         about.pluginFile = facility.pluginFileFor(options.programId);
     }
     if (!about.pluginFile.isEmpty())
