@@ -29,6 +29,10 @@ struct GameRunSettings
 void checkGames(Probe &probe, const EventWatch &watch, GroupSink &sink, const GameRunSettings &settings,
                 GameRuns &runs);
 
+// A second controller created in the same host process after the first was destroyed, then
+// storms of calls while game runs: SetSwitch, pause and resume, and a stop amid a storm.
+void checkStress(Probe &probe, ControllerProxy &proxy, const EventWatch &watch, const QString &game, CaseResult &result);
+
 // Every member of the contract in every state a controller can be put in, each state in a host of
 // its own (made with host), so that a crash in one leaves the others checked.
 void checkStates(const IsolationOptions &host, GroupSink &sink, CaseResult &result);

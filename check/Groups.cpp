@@ -23,6 +23,8 @@ const CaseInfo cases[] = {
               "mechanism"},
     {"stop", "StopEmulation returns, no event arrives after it, and a second one is harmless"},
     {"events", "Every event the controller raised in its host arrives once, in the order raised"},
+    {"stress", "A second controller in the same process works; switch storms, quick pause and resume, and a stop "
+               "amid a storm leave it answering, with no event after the stop"},
     {"timing", "Every call but the dialogs returns within the time bound"},
     {"lifetime", "The controller is destroyed within 2 s, no event arrives after that, and its process exits cleanly"},
     {"dialogs", "The options, paths and about dialogs open and return"},
@@ -40,7 +42,8 @@ void leaveRunning(Probe &probe, const QString &game)
         serveEventsFor(200);
 }
 
-void runCases(Group group, Probe &probe, const EventWatch &watch, const GroupSettings &settings, GroupSink &sink)
+void runCases(Group group, Probe &probe, ControllerProxy &proxy, const EventWatch &watch, const GroupSettings &settings,
+              GroupSink &sink)
 {
     const auto single = [&](const char *name, void (*check)(Probe &, CaseResult &)) {
         CaseResult result = beginCase(sink, QString::fromLatin1(name));
@@ -63,6 +66,12 @@ void runCases(Group group, Probe &probe, const EventWatch &watch, const GroupSet
     }
     case Group::States:
         break;  // runs its own controllers
+    case Group::Stress: {
+        CaseResult result = beginCase(sink, QStringLiteral("stress"));
+        checkStress(probe, proxy, watch, settings.gameToRun, result);
+        sink.caseDone(result);
+        return;
+    }
     case Group::Lifetime:
         // The collector judges the case from how every part's controller ended.
         sink.caseBegins(QStringLiteral("lifetime"));
@@ -105,7 +114,7 @@ void runGroupOn(Group group, const IsolationOptions &host, const GroupSettings &
     EventWatch watch(*controller);
     Probe probe(*controller, sink);
     try {
-        runCases(group, probe, watch, settings, sink);
+        runCases(group, probe, *controller, watch, settings, sink);
     } catch (const ControllerLost &lost) {
         if (!controller->crashDetails().isEmpty())
             sink.crashReported(controller->crashDetails());
@@ -125,6 +134,7 @@ const QList<GroupPlan> &groupPlans()
         {Group::States, QStringLiteral("states"), {QStringLiteral("states")}},
         {Group::Games, QStringLiteral("games"), {QStringLiteral("games"), QStringLiteral("stop"),
                                                  QStringLiteral("events")}},
+        {Group::Stress, QStringLiteral("stress"), {QStringLiteral("stress")}},
         {Group::Lifetime, QStringLiteral("lifetime"), {QStringLiteral("lifetime")}},
         {Group::Dialogs, QStringLiteral("dialogs"), {QStringLiteral("dialogs")}},
     };

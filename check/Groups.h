@@ -13,7 +13,7 @@
 #include <chrono>
 #include <optional>
 
-enum class Group { Probe, States, Games, Lifetime, Dialogs };
+enum class Group { Probe, States, Games, Stress, Lifetime, Dialogs };
 
 struct GroupPlan
 {
@@ -39,7 +39,7 @@ struct GroupSettings
 {
     int games = -1;      // how many of the listed games to run; -1 all
     bool allowNoStart = false;
-    QString gameToRun;   // lifetime: a game to leave running when the controller is released
+    QString gameToRun;   // stress: a game to run; lifetime: a game to leave running when the controller is released
 };
 
 // Runs one part with a fresh controller in a host of its own, started with host (whose call

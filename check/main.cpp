@@ -136,7 +136,8 @@ int runCheck(CheckOptions options)
     for (const GroupPlan &plan : groupPlans()) {
         if (plan.group == Group::Dialogs && !options.dialogs)
             continue;
-        const QString gameToRun = plan.group == Group::Lifetime ? collector.gamesRan().value(0) : QString();
+        const bool runsAGame = plan.group == Group::Lifetime || plan.group == Group::Stress;
+        const QString gameToRun = runsAGame ? collector.gamesRan().value(0) : QString();
         collector.beginGroup(plan);
         runGroup(plan.group, host, {options.games, options.allowNoStart, gameToRun}, collector);
         collector.endGroup();

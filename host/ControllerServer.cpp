@@ -43,9 +43,19 @@ bool ControllerServer::start(ControllerFacility &facility, const QString &progra
 {
     if (channel_.state() != QLocalSocket::ConnectedState)
         return false;
+    facility_ = &facility;
+    programId_ = programId;
+    pluginFile_ = pluginFile;
+    createController();
+    return true;
+}
+
+void ControllerServer::createController()
+{
     wire::Ready ready;
     try {
-        controller_ = pluginFile.isEmpty() ? facility.create(programId) : facility.createFromFile(pluginFile, programId);
+        controller_ = pluginFile_.isEmpty() ? facility_->create(programId_)
+                                            : facility_->createFromFile(pluginFile_, programId_);
         ready.created = true;
     } catch (...) {
         const wire::Reply failure = failureReply(0, QStringLiteral("The controller's factory"));
@@ -61,7 +71,12 @@ bool ControllerServer::start(ControllerFacility &facility, const QString &progra
                 Qt::DirectConnection);
     }
     send(wire::encode(ready));
-    return true;
+}
+
+void ControllerServer::recreateController()
+{
+    controller_.reset();
+    createController();
 }
 
 void ControllerServer::readChannel()
@@ -92,6 +107,9 @@ void ControllerServer::handle(const wire::Frame &frame)
         break;
     case wire::Kind::Destroy:
         destroyController();
+        break;
+    case wire::Kind::Recreate:
+        recreateController();
         break;
     default:
         break;

@@ -39,6 +39,10 @@ private:
     void handle(const wire::Frame &frame);
     void serve(const wire::Call &call);
     void destroyController();
+    // Creates the controller and tells the bench how that went.
+    void createController();
+    // Destroys the controller and creates a fresh one, as a second bench session in one process would.
+    void recreateController();
     void adoptParentWindow(quint64 windowId);
 
     void send(const QByteArray &frame);
@@ -48,6 +52,8 @@ private:
     OutgoingChannel outgoing_;
     wire::FrameReader reader_;
     std::unique_ptr<kaleidon::Controller> controller_;
+    ControllerFacility *facility_ = nullptr;
+    QString programId_, pluginFile_;
     bool serving_ = false;  // a call is being carried out; frames that arrive meanwhile wait for it
     QPointer<QWindow> parentWindow_;
 };

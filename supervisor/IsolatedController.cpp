@@ -92,6 +92,25 @@ void ControllerProxy::awaitController()
     }
 }
 
+void ControllerProxy::recreateController()
+{
+    if (stopped_ || !hostRunning())
+        throw ControllerFailure::Error(ControllerFailure::NoController,
+                                       QStringLiteral("No controller is running: %1").arg(stoppedBecause_));
+    ready_.reset();
+    callInProgress_ = true;
+    send(wire::encode(wire::Recreate{}));
+    try {
+        waitFor([this] { return ready_.has_value(); }, QStringLiteral("the controller's second creation"), false);
+    } catch (...) {
+        callInProgress_ = false;
+        throw;
+    }
+    callInProgress_ = false;
+    if (!ready_->created)
+        throw kaleidon::ControllerError(ready_->code, ready_->description);
+}
+
 HostShutdown ControllerProxy::shutdown()
 {
     if (shutdown_)

@@ -83,6 +83,10 @@ public:
     // The destructor does the same when shutdown() was not called.
     HostShutdown shutdown();
 
+    // Destroys the controller and creates a fresh one in the same host process, as a second
+    // session would: throws as the first creation does, or as a call when the host ends.
+    void recreateController();
+
     // Whether the host still runs; false once it has ended, however it ended.
     bool hostRunning() const;
     // The host's process id, also once it has ended.

@@ -92,6 +92,11 @@ QByteArray encode(const Destroy &)
     return frame(Kind::Destroy, [](QDataStream &) {});
 }
 
+QByteArray encode(const Recreate &)
+{
+    return frame(Kind::Recreate, [](QDataStream &) {});
+}
+
 QByteArray encode(const Destroyed &message)
 {
     return frame(Kind::Destroyed, [&](QDataStream &out) { out << message.destroyMicroseconds << message.eventsSent; });
@@ -174,7 +179,7 @@ std::optional<Frame> FrameReader::next()
     quint8 kind = 0;
     quint32 length = 0;
     in >> version >> kind >> length;
-    if (version != protocolVersion || kind < quint8(Kind::Ready) || kind > quint8(Kind::Destroyed)
+    if (version != protocolVersion || kind < quint8(Kind::Ready) || kind > quint8(Kind::Recreate)
         || length > largestPayload) {
         failed_ = true;
         return std::nullopt;

@@ -30,6 +30,7 @@ enum class Kind : quint8 {
     ParentWindow,  // bench -> host: the bench window, for the controller's dialogs to stay above
     Destroy,       // bench -> host: destroy the controller and end
     Destroyed,     // host -> bench: the controller is gone
+    Recreate,      // bench -> host: destroy the controller and create a fresh one in the same process (Ready follows)
 };
 
 struct Ready
@@ -86,6 +87,10 @@ struct Destroy
 {
 };
 
+struct Recreate
+{
+};
+
 struct Destroyed
 {
     qint64 destroyMicroseconds = 0;  // how long the controller's destructor ran
@@ -100,6 +105,7 @@ QByteArray encode(const Events &message);
 QByteArray encode(std::span<const Event> events);
 QByteArray encode(const ParentWindow &message);
 QByteArray encode(const Destroy &message);
+QByteArray encode(const Recreate &message);
 QByteArray encode(const Destroyed &message);
 
 // The payload of one frame, as a decoder below reads it. Decoders return nothing for a payload

@@ -129,7 +129,7 @@ QString lastLine(const CheckRun &run)
 const QStringList everyCase = {
     QStringLiteral("reads"), QStringLiteral("settings"), QStringLiteral("game-list"), QStringLiteral("states"),
     QStringLiteral("games"),
-    QStringLiteral("stop"), QStringLiteral("events"), QStringLiteral("timing"), QStringLiteral("lifetime"),
+    QStringLiteral("stop"), QStringLiteral("events"), QStringLiteral("stress"), QStringLiteral("timing"), QStringLiteral("lifetime"),
     QStringLiteral("dialogs"), QStringLiteral("explore"),
 };
 
@@ -188,6 +188,9 @@ private slots:
                "not a ControllerError.";
         QTest::newRow("MechValue while stopped")
             << "MechWhileStopped" << "states" << "" << "MechValue(0) while just created: The controller stopped during MechValue: ";
+QTest::newRow("shared static state broken by a second controller")
+            << "SharedStatic" << "stress" << ""
+            << "In the second controller of the process: The controller stopped during GameList: ";
         QTest::newRow("no games") << "NoGames" << "games" << "" << "GameList(\"\") lists no game, so none could be started";
         QTest::newRow("never starts")
             << "NeverStarts" << "games" << ""
@@ -250,7 +253,7 @@ private slots:
         for (const QString &name : everyCase)
             QCOMPARE(name + QLatin1Char(':') + run.verdicts.value(name),
                      name + (name == u"dialogs" ? QStringLiteral(":skipped") : QStringLiteral(":pass")));
-        QVERIFY2(lastLine(run).startsWith(QStringLiteral("PASSED: 11 cases: 10 passed, 0 failed, 1 skipped")),
+        QVERIFY2(lastLine(run).startsWith(QStringLiteral("PASSED: 12 cases: 11 passed, 0 failed, 1 skipped")),
                  qPrintable(run.table));
         QVERIFY2(lastLine(run).endsWith(QStringLiteral("; skipped: dialogs (the dialogs wait for a person: run with "
                                                        "--dialogs to open them)")),

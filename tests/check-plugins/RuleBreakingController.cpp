@@ -16,16 +16,33 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
 using namespace std::chrono_literals;
 
+// "SharedStatic": a catalogue kept in static storage, made by the first controller only and freed by
+// its destructor, so that a second controller in the same process finds none.
+QStringList *volatile sharedCatalogue = nullptr;
+bool sharedCatalogueMade = false;
+
 class RuleBreakingController : public kaleidon::Controller
 {
 public:
-    explicit RuleBreakingController(QString fault) : fault_(std::move(fault)) {}
-    ~RuleBreakingController() override { stopThread(); }
+    explicit RuleBreakingController(QString fault) : fault_(std::move(fault))
+    {
+        if (fault_ == u"SharedStatic" && !std::exchange(sharedCatalogueMade, true))
+            sharedCatalogue = new QStringList{QStringLiteral("Tin Lagoon"), QStringLiteral("Salt Kite")};
+    }
+    ~RuleBreakingController() override
+    {
+        stopThread();
+        if (fault_ == u"SharedStatic") {
+            delete sharedCatalogue;
+            sharedCatalogue = nullptr;
+        }
+    }
 
     void StartEmulation(qint32, qint32) override
     {
@@ -62,6 +79,8 @@ public:
             return QVariantList{QStringLiteral("Tin Lagoon"), QVariantList{QStringLiteral("Salt Kite")}};
         if (fault_ == u"NoGames")
             return QStringList();
+        if (fault_ == u"SharedStatic")
+            return *sharedCatalogue;
         return QStringList{QStringLiteral("Tin Lagoon"), QStringLiteral("Salt Kite")};
     }
     qint32 CheckRomSet(qint32, qint32) override
