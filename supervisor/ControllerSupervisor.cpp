@@ -84,6 +84,27 @@ TraceHeader ControllerSupervisor::traceHeader() const
     return header;
 }
 
+void ControllerSupervisor::reportBreach(const QString &what, const QString &message, qint64 count)
+{
+    const qint64 total = breaches_[what] += count;
+    if (total == count) {
+        TraceRecord record;
+        record.kind = TraceKind::Breach;
+        record.at = trace_.now();
+        record.thread = traceThreadName();
+        record.what = what;
+        record.count = count;
+        record.details = {{QStringLiteral("message"), message}};
+        trace_.add(std::move(record));
+    }
+    emit breachSeen(what, message, total);
+}
+
+QString ControllerSupervisor::lastOperation() const
+{
+    return controller_ ? controller_->lastOperation() : QString();
+}
+
 void ControllerSupervisor::traceLifecycle(const QString &what, const QJsonObject &details)
 {
     TraceRecord record;
@@ -117,7 +138,10 @@ void ControllerSupervisor::start()
     QElapsedTimer took;
     took.start();
     try {
-        controller_ = std::make_unique<TracingController>(create(), trace_);
+        controller_ = std::make_unique<TracingController>(
+            create(), trace_, [this](const QString &what, const QString &message, qint64 count) {
+                reportBreach(what, message, count);
+            });
     } catch (const kaleidon::ControllerError &error) {
         traceLifecycle(QStringLiteral("create-failed"), failureDetails(error));
         throw;
@@ -138,8 +162,17 @@ void ControllerSupervisor::destroyController()
         return;
     if (proxy_) {
         // The host tells how long the destructor took, and then how it ended.
-        proxy_->shutdown();
+        const HostShutdown end = proxy_->shutdown();
         controller_.reset();
+        if (end.eventsAfterDestruction > 0)
+            reportBreach(QStringLiteral("event-after-destruction"),
+                         QStringLiteral("%1 event(s) arrived after the controller was destroyed: a thread of it "
+                                        "outlived its destructor").arg(end.eventsAfterDestruction),
+                         end.eventsAfterDestruction);
+        if (!end.exitedCleanly)
+            reportBreach(QStringLiteral("unclean-exit"),
+                         QStringLiteral("The controller's host %1 after the controller was destroyed (a thread left "
+                                        "running at destruction?)").arg(end.how));
         return;
     }
     QElapsedTimer took;

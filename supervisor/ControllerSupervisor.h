@@ -9,6 +9,7 @@
 #include "CallTrace.h"
 #include "IsolatedController.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -40,6 +41,11 @@ public:
 
     // Opens the trace file, if one was given, and writes its header. False, with error set, when it cannot.
     bool openTrace(QString *error);
+    // A breach of the contract seen outside any call's outcome (what, as the trace names it): counted
+    // for the run, traced when its kind is first seen, and announced by breachSeen().
+    void reportBreach(const QString &what, const QString &message, qint64 count = 1);
+    // The call in progress, or else the last one made ("StartEmulation"); empty before any.
+    QString lastOperation() const;
     // Writes a lifecycle line (what, and its other fields) to the trace.
     void traceLifecycle(const QString &what, const QJsonObject &details = {});
 
@@ -77,6 +83,8 @@ Q_SIGNALS:
     // A call has kept the bench waiting this long; the user may end the controller.
     void callWaiting(const QString &operation, qint64 milliseconds);
     void callSettled();
+    // A breach of the contract: its kind, the first one's sentence, and how many of its kind this run.
+    void breachSeen(const QString &what, const QString &message, qint64 total);
 
 private:
     std::unique_ptr<kaleidon::Controller> create();
@@ -94,6 +102,7 @@ private:
     CallTrace trace_;
     quint64 parentWindow_ = 0;
     State state_ = State::NoController;
+    QHash<QString, qint64> breaches_;  // how many of each kind this run
     std::unique_ptr<TracingController> controller_;
     QPointer<ControllerProxy> proxy_;  // the controller behind controller_, when isolated
     std::unique_ptr<ControllerProxy> prepared_;  // a host started ahead, for the next start()

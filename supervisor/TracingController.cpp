@@ -5,8 +5,9 @@
 
 #include <QMetaObject>
 
-TracingController::TracingController(std::unique_ptr<kaleidon::Controller> inner, CallTrace &trace)
-    : trace_(trace), inner_(std::move(inner))
+TracingController::TracingController(std::unique_ptr<kaleidon::Controller> inner, CallTrace &trace,
+                                     BreachReport breach)
+    : trace_(trace), inner_(std::move(inner)), breach_(std::move(breach))
 {
     wakeHold_.setSingleShot(true);
     wakeHold_.setInterval(16);
@@ -45,8 +46,12 @@ QVariant TracingController::forward(Operation operation, const QVariantList &arg
     outcome.thread = call.thread;
     outcome.operation = call.operation;
     const std::chrono::microseconds started = call.at;
+    const QString shownCall = call.readable();
     outcome.call = trace_.add(std::move(call));
     inCall_ = true;
+    lastOperation_ = outcome.operation;
+    if (operation == Operation::StartEmulation)
+        stopped_ = false;
     QVariant result;
     try {
         try {
@@ -56,23 +61,33 @@ QVariant TracingController::forward(Operation operation, const QVariantList &arg
         }
     } catch (const kaleidon::ControllerError &error) {
         outcome.failure = TracedFailure::of(error);
-        finish(std::move(outcome), started);
+        finish(std::move(outcome), started, operation, shownCall);
         throw;
     }
     outcome.returned = true;
     outcome.result = QJsonValue::fromVariant(result);
-    finish(std::move(outcome), started);
+    // From here on, until the next start, the controller raises nothing.
+    if (operation == Operation::StopEmulation)
+        stopped_ = true;
+    finish(std::move(outcome), started, operation, shownCall);
     return result;
 }
 
-void TracingController::finish(TraceRecord outcome, std::chrono::microseconds started)
+void TracingController::finish(TraceRecord outcome, std::chrono::microseconds started, Operation operation,
+                               const QString &call)
 {
     inCall_ = false;
     // Events raised while the call ran come between it and its outcome, however long it ran.
     closeBatch();
     outcome.at = trace_.now();
     outcome.duration = outcome.at - started;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(outcome.duration);
     trace_.add(std::move(outcome));
+    if (took > slowCallBound && !waitsForUser(operation) && breach_)
+        breach_(QStringLiteral("slow-call"),
+                QStringLiteral("%1 took %2 ms, over the contract's bound of %3 ms")
+                    .arg(call).arg(took.count()).arg(slowCallBound.count()),
+                1);
 }
 
 bool TracingController::deliverBatchesTo(ControllerEventSink sink)
@@ -98,6 +113,11 @@ void TracingController::note(ControllerEventBatch events)
         }
         batch_.count += qint64(events.size());
         batch_.last = events.back();
+        if (stopped_) {
+            if (batch_.afterStop == 0)
+                batch_.firstAfterStop = events.front();
+            batch_.afterStop += qint64(events.size());
+        }
         if (trace_.everyEvent()) {
             const QString thread = traceThreadName();
             const std::chrono::microseconds at = trace_.now();
@@ -136,6 +156,10 @@ bool TracingController::closeBatch()
     }
     if (batch.count == 0)
         return false;
+    if (batch.afterStop > 0 && breach_)
+        breach_(QStringLiteral("event-after-stop"),
+                QStringLiteral("%1 arrived after StopEmulation returned").arg(readableEvent(traced(batch.firstAfterStop))),
+                batch.afterStop);
     if (!batch.every.empty()) {
         writeEveryEvent(batch.every);
         return true;

@@ -9,6 +9,8 @@
 
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -18,11 +20,19 @@ class TracingController : public ForwardingController
     Q_OBJECT
 
 public:
-    TracingController(std::unique_ptr<kaleidon::Controller> inner, CallTrace &trace);
+    // A breach of the contract that no call's outcome shows: what ("event-after-stop", "slow-call"),
+    // a sentence for the user, and how many more of its kind were seen.
+    using BreachReport = std::function<void(const QString &what, const QString &message, qint64 count)>;
+    // A call other than a dialog that takes longer than this breaks the contract's time bound.
+    static constexpr std::chrono::milliseconds slowCallBound{100};
+
+    TracingController(std::unique_ptr<kaleidon::Controller> inner, CallTrace &trace, BreachReport breach = {});
     // Destroys the inner controller first: events it raises while it goes are still traced.
     ~TracingController() override;
 
     kaleidon::Controller &inner() const { return *inner_; }
+    // The call in progress, or else the last one made: "StartEmulation".
+    const QString &lastOperation() const { return lastOperation_; }
 
     // The inner controller's batches, each traced as one batch, where it has them.
     bool deliverBatchesTo(ControllerEventSink sink) override;
@@ -45,10 +55,12 @@ private:
         QString thread;
         std::chrono::microseconds at{0};
         std::vector<StampedEvent> every;  // when the trace has a line for every event
+        qint64 afterStop = 0;             // raised after StopEmulation returned, before a new start
+        ControllerEvent firstAfterStop{};
     };
 
     // Records the events raised while the call ran, then its outcome.
-    void finish(TraceRecord outcome, std::chrono::microseconds started);
+    void finish(TraceRecord outcome, std::chrono::microseconds started, Operation operation, const QString &call);
     // Any thread.
     void note(ControllerEventBatch events);
     // Writes the events noted so far as one entry, if any; runs on the controller's owning thread.
@@ -64,6 +76,9 @@ private:
     CallTrace &trace_;
     std::unique_ptr<kaleidon::Controller> inner_;
     bool inCall_ = false;  // the owning thread only
+    QString lastOperation_;  // the owning thread only
+    BreachReport breach_;
+    std::atomic<bool> stopped_{false};  // StopEmulation returned and no StartEmulation followed yet
     std::mutex mutex_;
     Batch batch_;                 // guarded by mutex_
     bool wakeScheduled_ = false;  // guarded by mutex_

@@ -99,6 +99,8 @@ private slots:
     void withNoControllerEveryHandlerSaysSo();
     void aHangIsShownAndEndsWhenTheUserSays();
     void theControllersDialogsStayAboveTheWindow();
+    void breachesAreToldAsTheyHappen_data();
+    void breachesAreToldAsTheyHappen();
     void closingDuringACallWaitsForIt_data();
     void closingDuringACallWaitsForIt();
 };
@@ -268,6 +270,57 @@ void FaultyControllerTest::aHangIsShownAndEndsWhenTheUserSays()
     QVERIFY(!bench.calls().contains(u"ShowOptionsDialog"_qs));
     QCOMPARE(boxes.texts.size(), 1);
     QVERIFY(childProcesses().isEmpty());
+}
+
+void FaultyControllerTest::breachesAreToldAsTheyHappen_data()
+{
+    QTest::addColumn<bool>("isolated");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("says");
+    QTest::addColumn<bool>("clickDuringStart");
+    for (const bool isolated : {true, false}) {
+        const char *mode = isolated ? "isolated" : "in-process";
+        QTest::addRow("a slow start and a click made meanwhile, %s", mode)
+            << isolated << "StartEmulation:nestedloop"
+            << QStringList{u"StartEmulation(0, 99) took "_qs, u"ms, over the contract's bound of 100 ms"_qs,
+                           u"A click on GetMech was dropped while StartEmulation ran"_qs}
+            << true;
+        QTest::addRow("events after stop, %s", mode)
+            << isolated << "StopEmulation:eventslater"
+            << QStringList{u"OnSolenoid(0, 0) arrived after StopEmulation returned (3 times so far)"_qs} << false;
+    }
+}
+
+void FaultyControllerTest::breachesAreToldAsTheyHappen()
+{
+    QFETCH(bool, isolated);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, says);
+    QFETCH(bool, clickDuringStart);
+    FaultyBench bench(fault, isolated);
+    QVERIFY(bench.open());
+    BoxAnswerer boxes;
+    QVERIFY(pickGame(bench.window(), u"Alpha"_qs));
+    // Clicked while the call runs its own event loop (or the bench waits for it).
+    if (clickDuringStart)
+        whileWaiting(&bench.window(), [&] {
+            if (!bench.control("StartButton")->isEnabled() || bench.control("StopButton")->isEnabled())
+                return false;
+            QTest::mouseClick(bench.control("GetMech"), Qt::LeftButton);
+            return true;
+        });
+    bench.click("StartButton");
+    QTRY_VERIFY(bench.control("StopButton")->isEnabled());
+    bench.click("StopButton");
+    const auto *notice = bench.window().findChild<QDialog *>(u"BreachNotice"_qs);
+    QVERIFY(notice);
+    const auto text = [&] { return notice->findChild<QLabel *>()->text(); };
+    for (const QString &sentence : says)
+        QTRY_VERIFY2(text().contains(sentence), qPrintable(text()));
+    QVERIFY(notice->isVisible());
+    QVERIFY(!bench.calls().contains(u"MechValue"_qs));  // the click was dropped, not run after the call
+    QCOMPARE(boxes.texts.size(), 0);                       // told without a modal box
+    QVERIFY2(!notice->isActiveWindow(), "the notice took the focus from the window");
 }
 
 void FaultyControllerTest::theControllersDialogsStayAboveTheWindow()

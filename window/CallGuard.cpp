@@ -3,6 +3,7 @@
 
 #include "ControllerFailure.h"
 #include "ControllerSupervisor.h"
+#include "BreachNotice.h"
 #include "HangNotice.h"
 #include "MessageBox.h"
 #include "TypedInput.h"
@@ -64,8 +65,10 @@ CallGuard::Scope::~Scope()
 }
 
 CallGuard::CallGuard(QWidget &window, ControllerSupervisor &supervisor)
-    : window_(window), supervisor_(supervisor), hangNotice_(new HangNotice(&window))
+    : window_(window), supervisor_(supervisor), hangNotice_(new HangNotice(&window)),
+      breachNotice_(new BreachNotice(&window))
 {
+    connect(&supervisor_, &ControllerSupervisor::breachSeen, breachNotice_, &BreachNotice::tell);
     connect(&supervisor_, &ControllerSupervisor::stoppedBetweenCalls, this, &CallGuard::noticeStop);
     connect(&supervisor_, &ControllerSupervisor::callWaiting, hangNotice_, &HangNotice::showWaiting);
     connect(&supervisor_, &ControllerSupervisor::callSettled, hangNotice_, &QWidget::hide);
@@ -223,6 +226,10 @@ bool CallGuard::eventFilter(QObject *watched, QEvent *event)
             typedKeys_.emplace_back(event->clone());
         return true;
     case QEvent::MouseButtonPress:
+        if (!belongsToWindow(watched))
+            return false;
+        reportDroppedClick(watched);
+        return true;
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::ContextMenu:
@@ -240,6 +247,17 @@ bool CallGuard::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
+}
+
+void CallGuard::reportDroppedClick(QObject *watched)
+{
+    // Named after the control it was meant for (a list's viewport is its list's).
+    QObject *control = watched;
+    while (control && control->objectName().isEmpty())
+        control = control->parent();
+    const QString name = control ? control->objectName() : QStringLiteral("the window");
+    supervisor_.reportBreach(QStringLiteral("input-dropped"),
+                             QStringLiteral("A click on %1 was dropped while %2 ran").arg(name, supervisor_.lastOperation()));
 }
 
 bool CallGuard::belongsToWindow(QObject *object) const

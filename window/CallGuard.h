@@ -22,6 +22,7 @@
 #include <vector>
 
 class ControllerSupervisor;
+class BreachNotice;
 class HangNotice;
 class QCloseEvent;
 class QWidget;
@@ -91,10 +92,14 @@ private:
     void presentStopped(const QString &text, bool mayRestart);
     QString lastCalls() const;
     bool belongsToWindow(QObject *object) const;
+    // A click that the call in progress made the window drop: a breach of the contract's time bound
+    // that the user felt.
+    void reportDroppedClick(QObject *watched);
 
     QWidget &window_;
     ControllerSupervisor &supervisor_;
     HangNotice *hangNotice_;
+    BreachNotice *breachNotice_;
     int depth_ = 0;
     bool closeRequested_ = false;
     bool dropping_ = false;                // the input queued during the last call is being dropped

@@ -2,7 +2,7 @@
 // A controller plugin that misbehaves on demand, for the tests of a supervised controller.
 //
 // KALEIDON_FAULT="<Operation>:<fault>" picks, at run time, what goes wrong and where. Operations:
-// factory, GameList, StartEmulation, GetSwitch, SetSwitch, ShowOptionsDialog, ShowAboutDialog,
+// factory, GameList, StartEmulation, StopEmulation, GetSwitch, SetSwitch, ShowOptionsDialog, ShowAboutDialog,
 // SetBorderX, SetBorderY, SetWindowX, SetWindowY, destructor. Faults:
 //   segfault        a write through a null pointer
 //   abort           std::abort()
@@ -19,6 +19,7 @@
 //   crashlater      returns, and a thread of the controller crashes 200 ms later (between calls)
 //   events          raises KALEIDON_FAULT_EVENTS (default 1000) solenoid events from the calling
 //                   thread, numbered from 0, then returns
+//   eventslater     returns, and a thread of the controller raises three solenoid events 50 ms later
 //   flood           starts a thread that raises KALEIDON_FAULT_EVENTS solenoid events as fast as it can
 //   endless         starts a thread that raises solenoid events as fast as it can until StopEmulation,
 //                   which notes in the recording file how many it raised: "raised(<count>)"
@@ -134,6 +135,13 @@ public:
         }
         if (kind == u"events")
             raiseEvents(number("KALEIDON_FAULT_EVENTS", 1000));
+        if (kind == u"eventslater") {
+            joinThreads();
+            worker_ = std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                raiseEvents(3);
+            });
+        }
         if (kind == u"dialog")
             showDialog();
         if (kind == u"endless") {
@@ -179,6 +187,7 @@ public:
         if (wasEndless)
             note(QStringLiteral("raised(%1)").arg(raised_));
         FakeController::StopEmulation();
+        misbehave(QStringLiteral("StopEmulation"));
     }
     qint32 GetSwitch(qint32 number) override
     {
