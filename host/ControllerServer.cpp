@@ -3,6 +3,7 @@
 
 #include "ControllerFacility.h"
 #include "ControllerFailure.h"
+#include "GameListShape.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -126,6 +127,10 @@ void ControllerServer::serve(const wire::Call &call)
     } else {
         try {
             reply.result = invokeOperation(*controller_, call.operation, call.arguments);
+            // A game list may hold what the channel cannot carry: it crosses in a form the bench
+            // reads as it would read the list itself.
+            if (call.operation == Operation::GameList)
+                reply.result = gameListForTransfer(reply.result);
         } catch (...) {
             reply = failureReply(call.sequence, operationName(call.operation));
         }

@@ -251,6 +251,8 @@ void ControllerProxy::take(const wire::Frame &frame)
         reply_ = wire::decodeReply(frame.payload);
         if (reply_)
             hostEventsSent_ = reply_->eventsSent;
+        else  // a reply never to be read must not leave its call waiting
+            endHost(QStringLiteral("ended after it sent what this bench cannot read"));
         break;
     case wire::Kind::Ready:
         ready_ = wire::decodeReady(frame.payload);

@@ -25,9 +25,11 @@
 //                   which notes in the recording file how many it raised: "raised(<count>)"
 //   dialog          shows a modal dialog for 300 ms and notes in the recording file the window it was
 //                   shown above: "transient-for(<window id>)", 0 for none
+// With KALEIDON_GAME_LIST set, GameList returns the shape of that name (GameListShapes.h).
 // Picking a game raises three solenoid events (1 on, 2 on, 1 off), so that a log has lines before a fault.
 // With KALEIDON_RECORDING_FILE set, every call is appended to that file as it is made.
 #include "FakeController.h"
+#include "GameListShapes.h"
 
 #include <kaleidon/ControllerFactory.h>
 
@@ -164,7 +166,8 @@ public:
     QVariant GameList(const QString &filter) override
     {
         misbehave(QStringLiteral("GameList"));
-        return FakeController::GameList(filter);
+        const QString shape = qEnvironmentVariable("KALEIDON_GAME_LIST");
+        return shape.isEmpty() ? FakeController::GameList(filter) : gameListShapes::shape(shape);
     }
     void SetSelectedGame(const QString &name) override
     {
