@@ -56,7 +56,8 @@ private slots:
     void doubleClickCountsAsAPress();
     void keyboardActivationSendsNothing();
     void disabledButtonsSendNothing();
-    void aRefusedPressSendsNothingOnItsRelease();
+    void aRefusedPressIsReleasedWithoutASecondMessage_data();
+    void aRefusedPressIsReleasedWithoutASecondMessage();
 };
 
 void CabinetButtonsTest::pressClosesAndReleaseOpensTheNumberedSwitch_data()
@@ -176,21 +177,38 @@ void CabinetButtonsTest::disabledButtonsSendNothing()
     QCOMPARE(fixture.fake().calls(), QStringList{});
 }
 
-void CabinetButtonsTest::aRefusedPressSendsNothingOnItsRelease()
+void CabinetButtonsTest::aRefusedPressIsReleasedWithoutASecondMessage_data()
 {
+    QTest::addColumn<bool>("releaseRefusedToo");
+    QTest::newRow("the release is taken") << false;
+    QTest::newRow("the release is refused too") << true;
+}
+
+void CabinetButtonsTest::aRefusedPressIsReleasedWithoutASecondMessage()
+{
+    QFETCH(bool, releaseRefusedToo);
     RunningCabinet cabinet;
     QVERIFY(cabinet.open());
     MessageBoxCatcher catcher;
     cabinet.fixture.fake().failOn(QStringLiteral("SetSwitch"), 3, QStringLiteral("The switch matrix is not answering."));
     cabinet.press("DownButton");
     QCOMPARE(catcher.messages.size(), 1);
+    if (!releaseRefusedToo)
+        cabinet.fixture.fake().clearFailures();
+    // The switch may have closed all the same: the release opens it, and the gesture's one
+    // message has been told.
+    QCOMPARE(cabinet.release("DownButton"), QStringList({"ButtonNumbering()", "SetSwitch(6, 0)"}));
+    QTest::qWait(50);
+    QCOMPARE(catcher.messages.size(), 1);
+    // The next gesture is whole again, and speaks for itself.
     cabinet.fixture.fake().clearFailures();
-    // The press closed no switch, so its release has none to open.
-    QCOMPARE(cabinet.release("DownButton"), QStringList{});
-    // The next gesture is whole again.
     QCOMPARE(cabinet.press("DownButton"), QStringList({"ButtonNumbering()", "SetSwitch(6, 1)"}));
     QCOMPARE(cabinet.release("DownButton"), QStringList({"ButtonNumbering()", "SetSwitch(6, 0)"}));
-    QCOMPARE(catcher.messages.size(), 1);
+    cabinet.fixture.fake().failOn(QStringLiteral("SetSwitch"), 3, QStringLiteral("The switch matrix is not answering."));
+    cabinet.press("UpButton");
+    cabinet.release("UpButton");
+    QTest::qWait(50);
+    QCOMPARE(catcher.messages.size(), 2);
 }
 
 QTEST_MAIN(CabinetButtonsTest)

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -95,6 +96,8 @@ private slots:
     void aFaultIsAMessageNamingTheCall_data();
     void aFaultIsAMessageNamingTheCall();
     void aCrashBetweenCallsIsToldOnce();
+    void aCabinetPressThatEndsTheControllerIsOneMessage_data();
+    void aCabinetPressThatEndsTheControllerIsOneMessage();
     void aCrashedControllerRestartsFromTheMessage();
     void withNoControllerEveryHandlerSaysSo();
     void aHangIsShownAndEndsWhenTheUserSays();
@@ -183,6 +186,43 @@ void FaultyControllerTest::aCrashBetweenCallsIsToldOnce()
     QVERIFY(boxes.buttons.first().contains(restartCaption));
     QTest::qWait(100);
     QCOMPARE(boxes.texts.size(), 1);
+}
+
+void FaultyControllerTest::aCabinetPressThatEndsTheControllerIsOneMessage_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("releasedDuringTheCall");  // else after it, once its message was answered
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a crash in the press") << "SetSwitch:segfault" << false
+                                          << "The controller stopped during SetSwitch: " + segfaultCause;
+    // The user lets go while the press waits, and the host is ended meanwhile: the release held
+    // for after the call finds no controller.
+    QTest::newRow("a hung press ended") << "SetSwitch:block" << true
+                                        << "The controller stopped during SetSwitch: signal 9 (Killed)";
+}
+
+void FaultyControllerTest::aCabinetPressThatEndsTheControllerIsOneMessage()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, releasedDuringTheCall);
+    QFETCH(QString, says);
+    FaultyBench bench(fault, true);
+    QVERIFY(bench.open());
+    BoxAnswerer boxes;
+    QVERIFY(startGame(bench.window()));
+    auto *down = bench.control<QPushButton>("DownButton");
+    const QStringList hosts = childProcesses();
+    QCOMPARE(hosts.size(), 1);
+    if (releasedDuringTheCall) {
+        QTimer::singleShot(100, down, [down] { QTest::mouseRelease(down, Qt::LeftButton); });
+        QTimer::singleShot(200, down, [host = hosts.first()] { ::kill(host.toInt(), SIGKILL); });
+    }
+    QTest::mousePress(down, Qt::LeftButton);
+    if (!releasedDuringTheCall)
+        QTest::mouseRelease(down, Qt::LeftButton);
+    QTest::qWait(200);
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.first().startsWith(says), qPrintable(boxes.texts.first()));
 }
 
 void FaultyControllerTest::aCrashedControllerRestartsFromTheMessage()

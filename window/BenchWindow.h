@@ -14,6 +14,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -135,6 +136,8 @@ private:
 
     // The cabinet buttons (CabinetButtons.cpp).
     void connectCabinetButtons();
+    // A cabinet button's release handler, guarded as every handler is, quiet after a refused press.
+    std::function<void()> guardedRelease(CabinetButton *button, void (BenchWindow::*handler)());
     void EscapeButton_MouseDown();
     void EscapeButton_MouseUp();
     void DownButton_MouseDown();

@@ -17,22 +17,16 @@ class CabinetButton : public QPushButton
 public:
     using QPushButton::QPushButton;
 
-    // Runs press as this button's press: if it fails, the gesture stays marked refused.
+    // Runs press as this button's press. A press counts as refused from the moment it is made
+    // until its call returns: refused by the controller, or never sent because none runs.
     template <typename Press>
     void press(Press &&press)
     {
-        pressRefused_ = true;
         press();
         pressRefused_ = false;
     }
-    // Runs release as this button's release, unless its press was refused: that press closed no
-    // switch, and its message is the one the gesture shows.
-    template <typename Release>
-    void release(Release &&release)
-    {
-        if (!std::exchange(pressRefused_, false))
-            release();
-    }
+    // Whether the last press was refused (and told of), forgotten once asked.
+    bool takePressRefused() { return std::exchange(pressRefused_, false); }
 
 signals:
     void mousePressed();

@@ -36,16 +36,29 @@ void openSwitch(kaleidon::Controller &controller, const CabinetSwitch &cabinetSw
 
 }  // namespace
 
+std::function<void()> BenchWindow::guardedRelease(CabinetButton *button, void (BenchWindow::*handler)())
+{
+    // Every release opens its switch, also after a refused press: the machine's switch must not
+    // stay closed on a guess. A refused press has told the user already, so its release says
+    // nothing of its own.
+    return [this, button, handler] {
+        if (button->takePressRefused())
+            callGuard_.runQuietly([this, handler] { (this->*handler)(); });
+        else
+            callGuard_.run([this, handler] { (this->*handler)(); });
+    };
+}
+
 void BenchWindow::connectCabinetButtons()
 {
     connect(EscapeButton, &CabinetButton::mousePressed, this, guarded(&BenchWindow::EscapeButton_MouseDown));
-    connect(EscapeButton, &CabinetButton::mouseReleased, this, guarded(&BenchWindow::EscapeButton_MouseUp));
+    connect(EscapeButton, &CabinetButton::mouseReleased, this, guardedRelease(EscapeButton, &BenchWindow::EscapeButton_MouseUp));
     connect(DownButton, &CabinetButton::mousePressed, this, guarded(&BenchWindow::DownButton_MouseDown));
-    connect(DownButton, &CabinetButton::mouseReleased, this, guarded(&BenchWindow::DownButton_MouseUp));
+    connect(DownButton, &CabinetButton::mouseReleased, this, guardedRelease(DownButton, &BenchWindow::DownButton_MouseUp));
     connect(UpButton, &CabinetButton::mousePressed, this, guarded(&BenchWindow::UpButton_MouseDown));
-    connect(UpButton, &CabinetButton::mouseReleased, this, guarded(&BenchWindow::UpButton_MouseUp));
+    connect(UpButton, &CabinetButton::mouseReleased, this, guardedRelease(UpButton, &BenchWindow::UpButton_MouseUp));
     connect(EnterButton, &CabinetButton::mousePressed, this, guarded(&BenchWindow::EnterButton_MouseDown));
-    connect(EnterButton, &CabinetButton::mouseReleased, this, guarded(&BenchWindow::EnterButton_MouseUp));
+    connect(EnterButton, &CabinetButton::mouseReleased, this, guardedRelease(EnterButton, &BenchWindow::EnterButton_MouseUp));
 }
 
 void BenchWindow::EscapeButton_MouseDown()
@@ -61,10 +74,10 @@ void BenchWindow::EscapeButton_MouseDown()
     });
 }
 
-void BenchWindow::EscapeButton_MouseUp() { EscapeButton->release([this] { openSwitch(controller(), escapeSwitch); }); }
+void BenchWindow::EscapeButton_MouseUp() { openSwitch(controller(), escapeSwitch); }
 void BenchWindow::DownButton_MouseDown() { DownButton->press([this] { closeSwitch(controller(), downSwitch); }); }
-void BenchWindow::DownButton_MouseUp() { DownButton->release([this] { openSwitch(controller(), downSwitch); }); }
+void BenchWindow::DownButton_MouseUp() { openSwitch(controller(), downSwitch); }
 void BenchWindow::UpButton_MouseDown() { UpButton->press([this] { closeSwitch(controller(), upSwitch); }); }
-void BenchWindow::UpButton_MouseUp() { UpButton->release([this] { openSwitch(controller(), upSwitch); }); }
+void BenchWindow::UpButton_MouseUp() { openSwitch(controller(), upSwitch); }
 void BenchWindow::EnterButton_MouseDown() { EnterButton->press([this] { closeSwitch(controller(), enterSwitch); }); }
-void BenchWindow::EnterButton_MouseUp() { EnterButton->release([this] { openSwitch(controller(), enterSwitch); }); }
+void BenchWindow::EnterButton_MouseUp() { openSwitch(controller(), enterSwitch); }

@@ -82,15 +82,16 @@ CallGuard::~CallGuard()
     qApp->removeEventFilter(this);
 }
 
-bool CallGuard::admit()
+bool CallGuard::admit(bool tell)
 {
     // A handler reached while another runs (through an event loop inside the call) does nothing.
     if (depth_ > 0 || closeRequested_)
         return false;
     if (supervisor_.state() != ControllerSupervisor::State::Running) {
-        presentStopped(QStringLiteral("No controller is running, so nothing was sent to it.\n\n"
-                                      "Restart the controller to go on."),
-                       true);
+        if (tell)
+            presentStopped(QStringLiteral("No controller is running, so nothing was sent to it.\n\n"
+                                          "Restart the controller to go on."),
+                           true);
         return false;
     }
     return true;

@@ -54,6 +54,21 @@ public:
         }
     }
 
+    // As run(), but tells the user nothing: neither that no controller runs nor how the handler
+    // failed. For the end of a gesture whose start was refused and told of already.
+    template <typename Handler>
+    void runQuietly(Handler &&handler)
+    {
+        if (!admit(false))
+            return;
+        const Scope scope(*this);
+        try {
+            handler();
+        } catch (...) {
+            // The gesture's start has told the user what went wrong.
+        }
+    }
+
     // In a catch block: shows what was thrown through the one failure path. mayRestart offers a restart.
     void reportCurrentFailure(bool mayRestart = true);
     // True when the window must not close yet (a call is in progress); the close then follows it.
@@ -80,7 +95,8 @@ private:
         CallGuard &guard_;
     };
 
-    bool admit();
+    // Whether a handler may run now; when not because no controller runs, says so if tell.
+    bool admit(bool tell = true);
     // Takes the input queued while the call ran and drops it, then lifts the filter.
     void dropInputQueuedDuringTheCall();
     // Applies the keys typed during the calls that have ended, in order, each to the control that
