@@ -10,6 +10,7 @@
 #include "HostProcesses.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -96,6 +97,8 @@ private slots:
     void aFaultIsAMessageNamingTheCall_data();
     void aFaultIsAMessageNamingTheCall();
     void aCrashBetweenCallsIsToldOnce();
+    void aScreenReadersPressDuringACallCallsNothing_data();
+    void aScreenReadersPressDuringACallCallsNothing();
     void aCabinetPressThatEndsTheControllerIsOneMessage_data();
     void aCabinetPressThatEndsTheControllerIsOneMessage();
     void aCrashedControllerRestartsFromTheMessage();
@@ -186,6 +189,39 @@ void FaultyControllerTest::aCrashBetweenCallsIsToldOnce()
     QVERIFY(boxes.buttons.first().contains(restartCaption));
     QTest::qWait(100);
     QCOMPARE(boxes.texts.size(), 1);
+}
+
+void FaultyControllerTest::aScreenReadersPressDuringACallCallsNothing_data()
+{
+    QTest::addColumn<bool>("isolated");
+    QTest::newRow("isolated") << true;
+    QTest::newRow("in-process") << false;
+}
+
+void FaultyControllerTest::aScreenReadersPressDuringACallCallsNothing()
+{
+    QFETCH(bool, isolated);
+    // Start runs an event loop of its own for half a second; meanwhile a screen reader presses
+    // Check ROMS. That is no input event the window drops: the guard itself must refuse it.
+    qputenv("KALEIDON_FAULT_MS", "500");
+    FaultyBench bench(u"StartEmulation:nestedloop"_qs, isolated);
+    QVERIFY(bench.open());
+    BoxAnswerer boxes;
+    QVERIFY(pickGame(bench.window(), u"Alpha"_qs));
+    bool pressed = false;
+    QTimer::singleShot(150, &bench.window(), [&] {
+        QAccessibleInterface *checkRoms = QAccessible::queryAccessibleInterface(bench.control("CheckRoms"));
+        QVERIFY(checkRoms && checkRoms->actionInterface());
+        checkRoms->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        pressed = true;
+    });
+    bench.click("StartButton");
+    qunsetenv("KALEIDON_FAULT_MS");
+    QVERIFY(pressed);
+    QTest::qWait(100);
+    QVERIFY2(!bench.calls().contains(u"CheckRomSet"_qs), qPrintable(bench.calls().join(u", ")));
+    QCOMPARE(bench.calls().last(), u"StartEmulation"_qs);
+    QCOMPARE(boxes.texts, QStringList{});
 }
 
 void FaultyControllerTest::aCabinetPressThatEndsTheControllerIsOneMessage_data()

@@ -8,6 +8,8 @@
 #include "WindowFixture.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <thread>
 
@@ -100,6 +103,7 @@ private slots:
     void burstFromAnotherThreadKeepsItsOrder();
     void newestLineInViewAndNoneSelectedAfterEveryEvent();
     void linesOfManyTurnsBeforeAFrameMakeOnePaint();
+    void aSteadyStreamIsShownOnceAFrame();
     void stateChangeChangesNothing();
     void fullLogSaysSoInItsLastLine_data();
     void fullLogSaysSoInItsLastLine();
@@ -213,6 +217,32 @@ void SolenoidLogTest::linesOfManyTurnsBeforeAFrameMakeOnePaint()
     QCOMPARE(counter.count, 1);
     QVERIFY(inView(log, lines() - 1));
     QVERIFY(!log->selectionModel()->hasSelection());
+}
+
+void SolenoidLogTest::aSteadyStreamIsShownOnceAFrame()
+{
+    QListView *log = list();
+    QSignalSpy insertions(log->model(), &QAbstractItemModel::rowsInserted);
+    // An event every fifth of a millisecond, from the controller's thread, for half a second:
+    // many turns of the event loop each frame, and timers running between them.
+    constexpr int events = 2500;
+    QElapsedTimer streamed;
+    streamed.start();
+    std::thread stream([this] {
+        for (int i = 0; i < events; ++i) {
+            fixture_->fake().emitSolenoid(i, 1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), events, 10000);
+    const qint64 elapsed = streamed.elapsed();
+    stream.join();
+    // The screen's own frame, as its refresh rate gives it, not as the window's pacing reads it.
+    const double refreshRate = log->screen()->refreshRate();
+    const qint64 frame = qint64(1000 / (refreshRate >= 1 ? refreshRate : 60));
+    // Each insertion shows a frame's lines: at most one per frame, with one at either end.
+    QVERIFY2(insertions.size() <= elapsed / frame + 2,
+             qPrintable(QStringLiteral("%1 insertions in %2 ms, %3 ms a frame").arg(insertions.size()).arg(elapsed).arg(frame)));
 }
 
 void SolenoidLogTest::stateChangeChangesNothing()

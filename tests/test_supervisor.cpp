@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QElapsedTimer>
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -112,6 +115,8 @@ private slots:
     void aFloodFromAThreadArrivesWholeAndInOrder_data();
     void aFloodFromAThreadArrivesWholeAndInOrder();
     void theHostNumbersEveryEventItSends();
+    void theHostSendsASteadyStreamOnceAFrame();
+    void theHostSearchesWhereTheBenchDoes();
     void shutdownSaysHowTheHostEnded_data();
     void shutdownSaysHowTheHostEnded();
     void theTraceHoldsEveryCallInOrder();
@@ -425,6 +430,59 @@ void SupervisorTest::theHostNumbersEveryEventItSends()
     for (std::size_t i = 0; i < numbers.size(); ++i)
         QCOMPARE(numbers[i], quint32(i));
     qunsetenv("KALEIDON_FAULT_EVENTS");
+}
+
+void SupervisorTest::theHostSendsASteadyStreamOnceAFrame()
+{
+    // An event every fifth of a millisecond for half a second, a frame of 50 ms.
+    constexpr int events = 2500;
+    constexpr qint64 frameMs = 50;
+    FaultScope scope(u"StartEmulation:stream"_qs);
+    qputenv("KALEIDON_FAULT_EVENTS", QByteArray::number(events));
+    IsolationOptions options;
+    options.pluginFile = faultyPlugin;
+    options.frameInterval = std::chrono::milliseconds(frameMs);
+    const std::unique_ptr<ControllerProxy> proxy = startIsolatedController(options);
+    int batches = 0;
+    std::vector<qint32> numbers;
+    QVERIFY(proxy->deliverBatchesTo([&](ControllerEventBatch batch) {
+        ++batches;
+        for (const ControllerEvent &event : batch)
+            numbers.push_back(event.first);
+    }));
+    QElapsedTimer streamed;
+    streamed.start();
+    proxy->StartEmulation(0, 99);
+    QTRY_COMPARE_WITH_TIMEOUT(numbers.size(), std::size_t(events), 10000);
+    const qint64 elapsed = streamed.elapsed();
+    proxy->StopEmulation();
+    // A batch a frame, one more for the events before StartEmulation's reply, one at either end.
+    QVERIFY2(batches <= elapsed / frameMs + 3, qPrintable(QStringLiteral("%1 batches in %2 ms").arg(batches).arg(elapsed)));
+    for (int i = 0; i < events; ++i)
+        QCOMPARE(numbers[std::size_t(i)], i);
+    qunsetenv("KALEIDON_FAULT_EVENTS");
+}
+
+void SupervisorTest::theHostSearchesWhereTheBenchDoes()
+{
+    // A plugin found only in a folder this process added to its own library paths, ahead of the
+    // simulator: the host does not have that folder unless the bench names it.
+    QTemporaryDir scratch;
+    QVERIFY(QDir(scratch.path()).mkpath(u"kaleidon-controllers"_qs));
+    QVERIFY(QFile::copy(faultyPlugin, scratch.filePath(u"kaleidon-controllers/libfaulty-copy.so"_qs)));
+    QCoreApplication::addLibraryPath(scratch.path());
+    const auto restore = qScopeGuard([&] { QCoreApplication::removeLibraryPath(scratch.path()); });
+    ControllerFacility facility;
+    QStringList gameLists;
+    for (const bool isolated : {false, true}) {
+        SupervisorOptions options;
+        options.isolated = isolated;
+        ControllerSupervisor supervisor(facility, options);
+        supervisor.start();
+        gameLists << supervisor.controller()->GameList(QString()).toStringList().join(u',');
+    }
+    QCOMPARE(gameLists.first(), u"beta,Alpha"_qs);  // the faulty plugin's, not the simulator's
+    QCOMPARE(gameLists.last(), gameLists.first());
 }
 
 void SupervisorTest::shutdownSaysHowTheHostEnded_data()

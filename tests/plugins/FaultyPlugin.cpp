@@ -21,6 +21,8 @@
 //                   thread, numbered from 0, then returns
 //   eventslater     returns, and a thread of the controller raises three solenoid events 50 ms later
 //   flood           starts a thread that raises KALEIDON_FAULT_EVENTS solenoid events as fast as it can
+//   stream          starts a thread that raises KALEIDON_FAULT_EVENTS solenoid events, numbered from 0,
+//                   a fifth of a millisecond apart
 //   endless         starts a thread that raises solenoid events as fast as it can until StopEmulation,
 //                   which notes in the recording file how many it raised: "raised(<count>)"
 //   dialog          shows a modal dialog for 300 ms and notes in the recording file the window it was
@@ -146,6 +148,16 @@ public:
         }
         if (kind == u"dialog")
             showDialog();
+        if (kind == u"stream") {
+            joinThreads();
+            const int events = number("KALEIDON_FAULT_EVENTS", 1000);
+            worker_ = std::thread([this, events] {
+                for (int i = 0; i < events; ++i) {
+                    emitSolenoid(i, 1);
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            });
+        }
         if (kind == u"endless") {
             joinThreads();
             endless_ = true;
