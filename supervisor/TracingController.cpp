@@ -82,8 +82,11 @@ void TracingController::finish(TraceRecord outcome, std::chrono::microseconds st
     outcome.at = trace_.now();
     outcome.duration = outcome.at - started;
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(outcome.duration);
+    // A call that crashed or hung has a failure of its own; its time is the bench's waiting.
+    const bool answered = !outcome.failure || outcome.failure->kind == FailureKind::Controller
+                          || outcome.failure->kind == FailureKind::Stray;
     trace_.add(std::move(outcome));
-    if (took > slowCallBound && !waitsForUser(operation) && breach_)
+    if (answered && took > slowCallBound && !waitsForUser(operation) && breach_)
         breach_(QStringLiteral("slow-call"),
                 QStringLiteral("%1 took %2 ms, over the contract's bound of %3 ms")
                     .arg(call).arg(took.count()).arg(slowCallBound.count()),
