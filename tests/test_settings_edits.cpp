@@ -305,7 +305,7 @@ void SettingsEditsTest::aRefreshShowsTheControllersTextAndWritesNothingBack()
     WindowFixture fixture;
     QVERIFY(fixture.open());
     auto *edit = fixture.control<QLineEdit>(qPrintable(field));
-    if (edit->isEnabled()) {
+    if (!edit->isReadOnly()) {
         QTest::keyClicks(edit, QStringLiteral("z"));
         QVERIFY(isMarked(edit));
     }

@@ -25,6 +25,8 @@ private slots:
     void controlsMatchTheTable();
     void everyControlHasAnAccessibleName();
     void theSelectorIsAnnouncedByWhatItSelects();
+    void everyCaptionLabelsItsField();
+    void aDirectoryFieldDescribesItsWholePath();
     void windowHasItsCaptionSizeAndFrame();
     void resizingMovesNoControl();
     void itsPlaceIsLeftToTheWindowManager();
@@ -94,16 +96,16 @@ void WindowLayoutTest::controlsMatchTheTable_data()
     row("UpButton", "QPushButton", "Up", {191, 144, 65, 25});
     row("EnterButton", "QPushButton", "Enter", {263, 144, 65, 25});
     row("ROMLabel", "QLabel", "ROMs", {7, 176, 49, 17});
-    row("RomDirs", "QLineEdit", "", {63, 176, 225, 19}, false);
+    row("RomDirs", "QLineEdit", "", {63, 176, 225, 19});
     row("Pathes", "QPushButton", "Pathes", {296, 176, 73, 25});
     row("CfgLabel", "QLabel", "Cfg", {7, 200, 49, 17});
-    row("CfgDir", "QLineEdit", "", {63, 200, 225, 19}, false);
+    row("CfgDir", "QLineEdit", "", {63, 200, 225, 19});
     row("NVRamLabel", "QLabel", "NVRAM", {7, 224, 49, 17});
-    row("NVRamDir", "QLineEdit", "", {63, 224, 225, 19}, false);
+    row("NVRamDir", "QLineEdit", "", {63, 224, 225, 19});
     row("SampleLabel", "QLabel", "Samples", {7, 248, 49, 17});
-    row("SampleDirs", "QLineEdit", "", {63, 248, 225, 19}, false);
+    row("SampleDirs", "QLineEdit", "", {63, 248, 225, 19});
     row("Label5", "QLabel", "Images", {8, 272, 49, 17});
-    row("ImgDir", "QLineEdit", "", {64, 272, 225, 19}, false);
+    row("ImgDir", "QLineEdit", "", {64, 272, 225, 19});
     row("EnableKeyboard", "QCheckBox", "Enable Keyboard", {8, 304, 121, 17}, true, 0);
     row("ShowTitle", "QCheckBox", "Show Title", {8, 320, 121, 17}, true, 0);
     row("ShowFrame", "QCheckBox", "Show Frame", {136, 320, 89, 17}, false, 1);
@@ -146,8 +148,10 @@ void WindowLayoutTest::controlsMatchTheTable()
     QCOMPARE(control->isEnabled(), enabled);
     if (checked >= 0)
         QCOMPARE(qobject_cast<QCheckBox *>(control)->isChecked(), checked == 1);
-    if (auto *field = qobject_cast<QLineEdit *>(control); field && !enabled)
-        QCOMPARE(field->focusPolicy(), Qt::NoFocus);
+    // The directory fields only show what the controller says: read-only and out of the Tab
+    // chain, yet enabled, so that they are drawn in the normal text colour.
+    if (auto *field = qobject_cast<QLineEdit *>(control); field && field->objectName().contains(u"Dir"))
+        QVERIFY(field->isReadOnly() && field->focusPolicy() == Qt::NoFocus);
 }
 
 void WindowLayoutTest::everyControlHasAnAccessibleName()
@@ -180,6 +184,48 @@ void WindowLayoutTest::theSelectorIsAnnouncedByWhatItSelects()
     QCOMPARE(node->text(QAccessible::Value), u"<Default>");
     // The label is for screen readers alone: the layout has no caption beside the selector.
     QVERIFY(!bench.control<QLabel>("GameNamesLabel")->isVisible());
+}
+
+void WindowLayoutTest::everyCaptionLabelsItsField()
+{
+    ControllerFacility facility;
+    BenchWindow window(facility);
+    const std::pair<const char *, const char *> captions[] = {
+        {"ROMLabel", "RomDirs"}, {"CfgLabel", "CfgDir"}, {"NVRamLabel", "NVRamDir"},
+        {"SampleLabel", "SampleDirs"}, {"Label5", "ImgDir"}, {"Label1", "BorderSizeX"},
+        {"Label3", "WindowPosX"}, {"Label2", "BorderSizeY"}, {"Label4", "WindowPosY"},
+        {"Label6", "HandleMech"}, {"GameNamesLabel", "GameNames"},
+    };
+    for (const auto &[labelName, fieldName] : captions) {
+        auto *label = window.findChild<QLabel *>(QLatin1String(labelName));
+        auto *field = window.findChild<QWidget *>(QLatin1String(fieldName));
+        QCOMPARE(label->buddy(), field);
+        // A screen reader learns it from the field's relations: the label is read with it.
+        QStringList labels;
+        for (const auto &[node, relation] : QAccessible::queryAccessibleInterface(field)->relations(QAccessible::Label))
+            labels << node->text(QAccessible::Name);
+        QCOMPARE(labels, QStringList{label->text()});
+    }
+    // Every other label is a value of its own, not a caption.
+    for (const QLabel *label : window.findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(label->buddy() || label->objectName() == u"MechResult", qPrintable(label->objectName()));
+}
+
+void WindowLayoutTest::aDirectoryFieldDescribesItsWholePath()
+{
+    WindowFixture bench;
+    const QString path = QStringLiteral("/home/someone/kaleidon/roms/of/a/long/folder/name");
+    bench.fake().setValue(QStringLiteral("RomPath"), path);
+    QVERIFY(bench.open());
+    auto *field = bench.control<QLineEdit>("RomDirs");
+    QCOMPARE(field->toolTip(), path);
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(field);
+    QCOMPARE(node->text(QAccessible::Description), path);
+    QCOMPARE(node->text(QAccessible::Value), path);
+    QVERIFY(node->state().readOnly);
+    QVERIFY(!node->state().disabled);
+    // Drawn in the text colour of an enabled field.
+    QCOMPARE(field->palette().currentColorGroup(), QPalette::Active);
 }
 
 void WindowLayoutTest::windowHasItsCaptionSizeAndFrame()

@@ -58,19 +58,31 @@ QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption, Q
     return place(new QCheckBox(caption, parent), name, geometry, caption);
 }
 
-// A text box takes the caption of the label beside it as its accessible name.
-QLineEdit *textBox(QWidget *parent, const char *name, const QString &text, QRect geometry, const QLabel *label)
+// A text box is labelled by the caption beside it: the label is its buddy, so that a screen reader
+// reads the caption with the field and never as a stray text of its own.
+QLineEdit *textBox(QWidget *parent, const char *name, const QString &text, QRect geometry, QLabel *label)
 {
-    return place(new QLineEdit(text, parent), name, geometry, label->text());
+    QLineEdit *field = place(new QLineEdit(text, parent), name, geometry, label->text());
+    label->setBuddy(field);
+    return field;
 }
 
-// A directory field only shows what the controller says: no focus, no editing.
-QLineEdit *directoryField(QWidget *parent, const char *name, QRect geometry, const QLabel *label)
+// A directory field only shows what the controller says: read-only and out of the Tab chain,
+// but drawn in the normal text colour, not the disabled one, so that it stays legible.
+QLineEdit *directoryField(QWidget *parent, const char *name, QRect geometry, QLabel *label)
 {
     QLineEdit *field = textBox(parent, name, QString(), geometry, label);
-    field->setEnabled(false);
+    field->setReadOnly(true);
     field->setFocusPolicy(Qt::NoFocus);
     return field;
+}
+
+// A path wider than its field is shown whole in its tooltip, and told to a screen reader as
+// the field's description.
+void showDirectory(QLineEdit *field, const QString &path)
+{
+    showSettingText(field, path);
+    field->setAccessibleDescription(path);
 }
 
 }  // namespace
@@ -317,11 +329,11 @@ void BenchWindow::SetRunState(int state)
 
 void BenchWindow::RefreshSettings()
 {
-    showSettingText(RomDirs, controller().RomPath());
-    showSettingText(CfgDir, controller().ConfigPath());
-    showSettingText(NVRamDir, controller().NvramPath());
-    showSettingText(SampleDirs, controller().SamplePath());
-    showSettingText(ImgDir, controller().ImagePath());
+    showDirectory(RomDirs, controller().RomPath());
+    showDirectory(CfgDir, controller().ConfigPath());
+    showDirectory(NVRamDir, controller().NvramPath());
+    showDirectory(SampleDirs, controller().SamplePath());
+    showDirectory(ImgDir, controller().ImagePath());
     showSettingText(BorderSizeX, decimalText(controller().BorderX()));
     showSettingText(BorderSizeY, decimalText(controller().BorderY()));
     showSettingText(WindowPosX, decimalText(controller().WindowX()));
