@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The cabinet buttons: mouse presses close switches, releases open them, by the button numbering.
+#include "CabinetButton.h"
 #include "GameRun.h"
 #include "MessageBoxCatcher.h"
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QTest>
 
@@ -58,6 +60,7 @@ private slots:
     void disabledButtonsSendNothing();
     void aRefusedPressIsReleasedWithoutASecondMessage_data();
     void aRefusedPressIsReleasedWithoutASecondMessage();
+    void theAccessiblePressActionClicksAsTheMouseDoes();
 };
 
 void CabinetButtonsTest::pressClosesAndReleaseOpensTheNumberedSwitch_data()
@@ -209,6 +212,36 @@ void CabinetButtonsTest::aRefusedPressIsReleasedWithoutASecondMessage()
     cabinet.release("UpButton");
     QTest::qWait(50);
     QCOMPARE(catcher.messages.size(), 2);
+}
+
+void CabinetButtonsTest::theAccessiblePressActionClicksAsTheMouseDoes()
+{
+    RunningCabinet cabinet;
+    QVERIFY(cabinet.open());
+    FakeController &fake = cabinet.fixture.fake();
+    const std::pair<const char *, qint32> switches[] = {
+        {"EscapeButton", 5}, {"DownButton", 6}, {"UpButton", 7}, {"EnterButton", 8}};
+    for (const auto &[name, number] : switches) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(cabinet.button(name));
+        QCOMPARE(node->role(), QAccessible::Button);
+        QAccessibleActionInterface *actions = node->actionInterface();
+        QVERIFY(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        fake.clearCalls();
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        // The switch closes at once, stays closed a moment with the button shown down, then opens.
+        QCOMPARE(fake.calls(switchCalls), (QStringList{"ButtonNumbering()", QStringLiteral("SetSwitch(%1, 1)").arg(number)}));
+        QVERIFY(node->state().pressed);
+        QTRY_COMPARE(fake.calls(switchCalls).size(), 4);
+        QCOMPARE(fake.calls(switchCalls).mid(2), (QStringList{"ButtonNumbering()", QStringLiteral("SetSwitch(%1, 0)").arg(number)}));
+        QVERIFY(!node->state().pressed);
+    }
+    // Disabled, as after Stop, the action presses nothing.
+    cabinet.fixture.click("StopButton");
+    fake.clearCalls();
+    QAccessible::queryAccessibleInterface(cabinet.button("DownButton"))->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    QTest::qWait(CabinetButton::pressActionHoldMilliseconds * 2);
+    QCOMPARE(fake.calls(switchCalls), QStringList{});
 }
 
 QTEST_MAIN(CabinetButtonsTest)

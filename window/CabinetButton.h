@@ -3,7 +3,8 @@
 //
 // It reports presses and releases of any mouse button, a double click as a press. Keyboard
 // activation (Space, Enter) reaches only QPushButton's pressed/released/clicked, which the
-// window leaves unconnected, and a disabled button receives no mouse events at all.
+// window leaves unconnected, and a disabled button receives no mouse events at all. For assistive
+// technology its accessibility "Press" action is a mouse click: a press, a short hold, a release.
 #pragma once
 
 #include <QPushButton>
@@ -15,7 +16,13 @@ class CabinetButton : public QPushButton
     Q_OBJECT
 
 public:
-    using QPushButton::QPushButton;
+    CabinetButton(const QString &caption, QWidget *parent);
+
+    // How long the accessibility "Press" action holds the button down, as a quick click does.
+    static constexpr int pressActionHoldMilliseconds = 100;
+    // The accessibility "Press" action: a left-button press now and its release after the hold,
+    // delivered as the mouse's are, so that they take the mouse's path through the window.
+    void clickAsTheMouseDoes();
 
     // Runs press as this button's press. A press counts as refused from the moment it is made
     // until its call returns: refused by the controller, or never sent because none runs.
