@@ -1,25 +1,13 @@
 // SPDX-License-Identifier: MIT
 // New lines of the solenoid log reach a screen reader through the desktop's accessibility bus:
-// a listener on that bus, as a screen reader listens, hears of each insertion of lines once,
-// with the newest line. Runs on a private session bus, whose accessibility bus starts on demand.
+// a listener on that bus, as a screen reader listens, hears of every line as it is added, in
+// order. Runs on a private session bus, whose accessibility bus starts on demand.
+#include "AtspiListener.h"
 #include "WindowFixture.h"
 
 #include <QListView>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-
-namespace {
-
-// One children-changed signal as the listener heard it.
-struct Announcement
-{
-    QString type;
-    QString parent;
-    QString child;
-};
-
-}  // namespace
 
 class SolenoidLogScreenReaderTest : public QObject
 {
@@ -27,57 +15,30 @@ class SolenoidLogScreenReaderTest : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
-    void newLinesAreAnnouncedOncePerInsertion();
+    void everyNewLineIsAnnouncedAsAChild();
 
 private:
     // What the listener heard of the log since the last call.
-    QList<Announcement> takeLogAnnouncements();
+    QList<AtspiListener::Heard> takeLogAnnouncements();
     // Emits lines until the bridge has learnt of the listener and announces one.
     bool waitUntilAnnouncementsFlow(WindowFixture &fixture);
 
-    QProcess listener_;
-    QByteArray heard_;
+    AtspiListener listener_;
 };
 
 void SolenoidLogScreenReaderTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        QSKIP("no session bus: run this test under dbus-run-session");
-    listener_.setProgram(QStringLiteral(KALEIDON_ATSPI_LISTENER));
-    listener_.start();
-    QVERIFY2(listener_.waitForStarted(), qPrintable(listener_.errorString()));
-    while (!heard_.contains('\n') && listener_.waitForReadyRead(20000))
-        heard_ += listener_.readAllStandardOutput();
-    const QByteArray first = heard_.left(heard_.indexOf('\n'));
-    QVERIFY2(!first.startsWith("missing"), first.constData());
-    if (first != "ready") {
-        // The listener could not reach the accessibility bus (the library may end it outright).
-        listener_.waitForFinished();
-        const QByteArray why = first.isEmpty() ? listener_.readAllStandardError().trimmed() : first;
-        QSKIP(qPrintable(QStringLiteral("the accessibility bus cannot start: ") + QString::fromUtf8(why)));
-    }
-    heard_.remove(0, first.size() + 1);
+    const QString why = listener_.start();
+    QVERIFY2(!why.startsWith(u"missing"), qPrintable(why));
+    if (!why.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("the accessibility bus cannot start: ") + why));
 }
 
-void SolenoidLogScreenReaderTest::cleanupTestCase()
+QList<AtspiListener::Heard> SolenoidLogScreenReaderTest::takeLogAnnouncements()
 {
-    listener_.kill();
-    listener_.waitForFinished();
-}
-
-QList<Announcement> SolenoidLogScreenReaderTest::takeLogAnnouncements()
-{
-    heard_ += listener_.readAllStandardOutput();
-    QList<Announcement> announcements;
-    qsizetype end;
-    while ((end = heard_.indexOf('\n')) >= 0) {
-        const QStringList fields = QString::fromUtf8(heard_.left(end)).split(QLatin1Char('\t'));
-        heard_.remove(0, end + 1);
-        if (fields.size() == 4 && fields[2] == QLatin1String("Solenoid log"))
-            announcements.append({fields[0], fields[2], fields[3]});
-    }
-    return announcements;
+    QList<AtspiListener::Heard> heard = listener_.take(QStringLiteral("object:children-changed:add"));
+    heard.removeIf([](const AtspiListener::Heard &signal) { return signal.source != u"Solenoid log"; });
+    return heard;
 }
 
 bool SolenoidLogScreenReaderTest::waitUntilAnnouncementsFlow(WindowFixture &fixture)
@@ -91,7 +52,7 @@ bool SolenoidLogScreenReaderTest::waitUntilAnnouncementsFlow(WindowFixture &fixt
     return false;
 }
 
-void SolenoidLogScreenReaderTest::newLinesAreAnnouncedOncePerInsertion()
+void SolenoidLogScreenReaderTest::everyNewLineIsAnnouncedAsAChild()
 {
     WindowFixture fixture;
     QVERIFY(fixture.open());
@@ -104,7 +65,7 @@ void SolenoidLogScreenReaderTest::newLinesAreAnnouncedOncePerInsertion()
     QSignalSpy insertions(log, &QAbstractItemModel::rowsInserted);
     const int before = log->rowCount();
     constexpr int batches = 40;
-    constexpr int perBatch = 250;
+    constexpr int perBatch = 25;
     for (int batch = 0; batch < batches; ++batch) {
         for (int i = 0; i < perBatch; ++i)
             fixture.fake().emitSolenoid(batch * perBatch + i, 0);
@@ -112,20 +73,17 @@ void SolenoidLogScreenReaderTest::newLinesAreAnnouncedOncePerInsertion()
     }
     const int total = before + batches * perBatch;
     QTRY_COMPARE(log->rowCount(), total);
+    QVERIFY2(insertions.size() < batches * perBatch, "the lines came in one insertion each");
     const QString newest = log->index(total - 1, 0).data().toString();
 
-    QList<Announcement> heard;
-    QTRY_VERIFY_WITH_TIMEOUT((heard += takeLogAnnouncements(), !heard.isEmpty() && heard.last().child == newest), 10000);
+    QList<AtspiListener::Heard> heard;
+    QTRY_VERIFY_WITH_TIMEOUT((heard += takeLogAnnouncements(), !heard.isEmpty() && heard.last().name == newest), 10000);
     QTest::qWait(200);  // nothing more is on its way
     heard += takeLogAnnouncements();
-    // One signal per insertion, naming the insertion's newest line. (The index heard beside
-    // it is the row plus one on Qt 6.4; a reader goes by the child it names.)
-    QCOMPARE(heard.size(), insertions.size());
-    for (qsizetype i = 0; i < heard.size(); ++i) {
-        const int last = insertions[i][2].toInt();
-        QCOMPARE(heard[i].type, QStringLiteral("object:children-changed:add"));
-        QCOMPARE(heard[i].child, log->index(last, 0).data().toString());
-    }
+    // One signal per line, naming it, in the order of the log.
+    QCOMPARE(heard.size(), batches * perBatch);
+    for (qsizetype i = 0; i < heard.size(); ++i)
+        QCOMPARE(heard[i].name, log->index(before + int(i), 0).data().toString());
 }
 
 QTEST_MAIN(SolenoidLogScreenReaderTest)

@@ -194,7 +194,7 @@ void WindowLayoutTest::everyCaptionLabelsItsField()
         {"ROMLabel", "RomDirs"}, {"CfgLabel", "CfgDir"}, {"NVRamLabel", "NVRamDir"},
         {"SampleLabel", "SampleDirs"}, {"Label5", "ImgDir"}, {"Label1", "BorderSizeX"},
         {"Label3", "WindowPosX"}, {"Label2", "BorderSizeY"}, {"Label4", "WindowPosY"},
-        {"Label6", "HandleMech"}, {"GameNamesLabel", "GameNames"},
+        {"Label6", "HandleMech"}, {"GameNamesLabel", "GameNames"}, {"MechResult", "GetMech"},
     };
     for (const auto &[labelName, fieldName] : captions) {
         auto *label = window.findChild<QLabel *>(QLatin1String(labelName));
@@ -204,11 +204,11 @@ void WindowLayoutTest::everyCaptionLabelsItsField()
         QStringList labels;
         for (const auto &[node, relation] : QAccessible::queryAccessibleInterface(field)->relations(QAccessible::Label))
             labels << node->text(QAccessible::Name);
-        QCOMPARE(labels, QStringList{label->text()});
+        QCOMPARE(labels, QStringList{QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name)});
     }
-    // Every other label is a value of its own, not a caption.
+    // No label is left to be read on its own.
     for (const QLabel *label : window.findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
-        QVERIFY2(label->buddy() || label->objectName() == u"MechResult", qPrintable(label->objectName()));
+        QVERIFY2(label->buddy(), qPrintable(label->objectName()));
 }
 
 void WindowLayoutTest::aDirectoryFieldDescribesItsWholePath()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "BenchWindow.h"
 
+#include "Announcer.h"
 #include "CabinetButton.h"
 #include "CaptionFit.h"
 #include <kaleidon/Controller.h>
@@ -8,6 +9,7 @@
 #include "GameListShape.h"
 #include "GameSelector.h"
 #include "NumberField.h"
+#include "NewLinesAnnouncement.h"
 #include "NumberText.h"
 #include "ScriptPlayer.h"
 #include "ScriptRecorder.h"
@@ -134,8 +136,11 @@ void BenchWindow::createControls()
     PauseButton = button<QPushButton>(this, "PauseButton", QStringLiteral("Pause"), {232, 8, 65, 25});
     ResumeButton = button<QPushButton>(this, "ResumeButton", QStringLiteral("Resume"), {304, 8, 65, 25});
     ResumeButton->setDefault(true);
-    SolenoidList = place(new SolenoidListView(this), "SolenoidList", {8, 40, 361, 95}, QStringLiteral("Solenoid log"));
+    auto *log = place(new SolenoidListView(this), "SolenoidList", {8, 40, 361, 95}, QStringLiteral("Solenoid log"));
+    SolenoidList = log;
     setLogLines(SolenoidLogModel::defaultLines());
+    announcer_ = new Announcer(this);
+    new NewLinesAnnouncement(*log, *announcer_);
     EscapeButton = button<CabinetButton>(this, "EscapeButton", QStringLiteral("Escape"), {47, 144, 65, 25});
     DownButton = button<CabinetButton>(this, "DownButton", QStringLiteral("Down"), {119, 144, 65, 25});
     UpButton = button<CabinetButton>(this, "UpButton", QStringLiteral("Up"), {191, 144, 65, 25});
@@ -168,6 +173,8 @@ void BenchWindow::createControls()
     MechResult->setFrameStyle(QFrame::Box | QFrame::Plain);
     MechResult->setLineWidth(1);
     GetMech = button<QPushButton>(this, "GetMech", QStringLiteral("GetMech"), {280, 328, 81, 25});
+    // The value is GetMech's answer: tied to it, it is not read as a stray text with the window.
+    MechResult->setBuddy(GetMech);
 
     Label1 = label(this, "Label1", QStringLiteral("Border Size X"), {8, 376, 73, 17});
     BorderSizeX = textBox(this, "BorderSizeX", QStringLiteral("Text1"), {88, 376, 65, 19}, Label1);

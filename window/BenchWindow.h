@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class Announcer;
 class CabinetButton;
 namespace kaleidon {
 class Controller;
@@ -176,6 +177,7 @@ private:
     ControllerSupervisor supervisor_;
     CallGuard callGuard_;
     SolenoidLogModel *solenoidLog_ = nullptr;  // SolenoidList's model, owned by it
+    Announcer *announcer_ = nullptr;           // tells a screen reader what changed, owned by the window
     std::unique_ptr<ScriptRecorder> recorder_;
     QString recordingFile_;
     std::unique_ptr<ScriptPlayer> player_;

@@ -2,6 +2,7 @@
 // The controller's dialogs and queries: Options, Pathes, About, Check ROMS and GetMech.
 #include "BenchWindow.h"
 
+#include "Announcer.h"
 #include <kaleidon/Controller.h>
 #include "NumberField.h"
 
@@ -56,4 +57,6 @@ void BenchWindow::GetMech_Click()
     // value. The tooltip shows a value wider than the label's place.
     MechResult->setAccessibleName(QStringLiteral("Mech value %1").arg(value));
     MechResult->setToolTip(value);
+    // The focus stays on GetMech: the value appears away from it, and is told.
+    announcer_->say(MechResult->accessibleName());
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "NumberField.h"
 
+#include "Announcer.h"
 #include "MessageBox.h"
 
 #include <QLineEdit>
@@ -15,35 +16,40 @@ const QString unacceptableStyle =
     QStringLiteral("QLineEdit { border: 1px solid #c00000; background: #ffd8d8; color: #000000; }");
 
 // Marks the field with hint, what it accepts; an empty hint means its text is accepted, and the
-// text is its own tooltip, for a number longer than a narrow field shows.
-void showAcceptance(QLineEdit *field, const QString &hint)
+// text is its own tooltip, for a number longer than a narrow field shows. Whether the mark changed.
+bool showAcceptance(QLineEdit *field, const QString &hint)
 {
     const bool acceptable = hint.isEmpty();
     field->setToolTip(acceptable ? field->text() : hint);
     const QVariant shown = field->property(acceptableProperty);  // unset: never marked
     if ((!shown.isValid() || shown.toBool()) == acceptable)
-        return;  // re-polishing a style sheet on every keystroke is needless work
+        return false;  // re-polishing a style sheet on every keystroke is needless work
     field->setProperty(acceptableProperty, acceptable);
     field->setStyleSheet(acceptable ? QString() : unacceptableStyle);
     field->setAccessibleDescription(hint);
+    return true;
 }
 
-void updateAcceptance(QLineEdit *field, WholeNumberRange range)
+void updateAcceptance(QLineEdit *field, WholeNumberRange range, Announcer *announcer)
 {
     const QString text = field->text();
-    if (text.isEmpty() || readWholeNumber(text, range))
+    if (text.isEmpty() || readWholeNumber(text, range)) {
         showAcceptance(field, QString());
-    else
-        showAcceptance(field, QStringLiteral("Not accepted, so not written.\n%1").arg(wholeNumberHint(range)));
+        return;
+    }
+    const QString hint = QStringLiteral("Not accepted, so not written.\n%1").arg(wholeNumberHint(range));
+    if (showAcceptance(field, hint) && announcer)
+        announcer->say(QStringLiteral("%1: %2").arg(field->accessibleName(), hint));
 }
 
 }  // namespace
 
-void markUnacceptableNumbers(QLineEdit *field, WholeNumberRange range)
+void markUnacceptableNumbers(QLineEdit *field, WholeNumberRange range, Announcer *announcer)
 {
     // Only the user's changes are judged: the layout's placeholder is replaced before the window
     // shows, and the controller's texts come through showSettingText, which raises no change.
-    QObject::connect(field, &QLineEdit::textChanged, field, [field, range] { updateAcceptance(field, range); });
+    QObject::connect(field, &QLineEdit::textChanged, field,
+                     [field, range, announcer] { updateAcceptance(field, range, announcer); });
 }
 
 void showSettingText(QLineEdit *field, const QString &text)

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class Announcer;
 class QLineEdit;
 class QWidget;
 
@@ -17,8 +18,9 @@ inline constexpr char acceptableProperty[] = "acceptable";
 // Keeps field's mark up to date with every change of its text, typed or set: text that is not a
 // whole number within range gets a red frame and a tooltip that says what is accepted, and loses
 // them as soon as it is a valid number again; an accepted text is its own tooltip, for a number
-// too long for the field. An empty field is not marked: it is simply not yet filled in.
-void markUnacceptableNumbers(QLineEdit *field, WholeNumberRange range);
+// too long for the field. An empty field is not marked: it is simply not yet filled in. A mark
+// that appears is told to a screen reader through announcer, if any, as a sighted user sees it appear.
+void markUnacceptableNumbers(QLineEdit *field, WholeNumberRange range, Announcer *announcer = nullptr);
 
 // Shows a text the controller gave, in a number field or a directory field: it is not the user's,
 // so it is neither judged nor written back (no textChanged), and any mark on the field goes. The

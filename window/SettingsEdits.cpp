@@ -24,7 +24,7 @@ void BenchWindow::connectSettingsEdits()
         {WindowPosY, &BenchWindow::WindowPosY_Change},
     };
     for (const auto &[field, handler] : numbers) {
-        markUnacceptableNumbers(field, int16Range);
+        markUnacceptableNumbers(field, int16Range, announcer_);
         // Every change of the text is the user's, typed or made through a screen reader's edit:
         // RefreshSettings fills the fields without raising it (showSettingText).
         connect(field, &QLineEdit::textChanged, this, guarded(handler));

@@ -205,10 +205,15 @@ void SolenoidListView::rowsInserted(const QModelIndex &parent, int start, int en
     if (start <= topRow() + fullRows())
         viewport()->update();
     // The bridge to the desktop's screen readers forwards no table-model notice, but it tells
-    // them of a created child. Its newest line stands for the whole insertion: one notice per
-    // insertion, however many lines it holds.
-    if (parent == rootIndex())
-        notifyScreenReader(end, QAccessible::ObjectCreated);
+    // them of each created child: one notice per line, so that a reader's copy of the list
+    // holds every line. Nothing is made while no reader listens.
+    if (parent != rootIndex())
+        return;
+    if (QAccessible::isActive()) {
+        for (int row = start; row <= end; ++row)
+            notifyScreenReader(row, QAccessible::ObjectCreated);
+    }
+    emit rowsAdded(start, end);
 }
 
 void SolenoidListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)

@@ -25,6 +25,10 @@ public:
     // Type-ahead is off: every line starts alike, and a miss would read the whole log.
     void keyboardSearch(const QString &search) override;
 
+Q_SIGNALS:
+    // Rows first to last joined the list, whichever model it shows now.
+    void rowsAdded(int first, int last);
+
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
