@@ -94,7 +94,8 @@ private:
     const QCommandLineOption inProcess_{
         QStringLiteral("in-process"),
         QStringLiteral("Run the controller inside the bench's own process (to step through a plugin in a "
-                       "debugger) instead of a process of its own.")};
+                       "debugger) instead of a process of its own. A crash, exit or hang of the controller "
+                       "then takes the bench with it.")};
     const QCommandLineOption trace_{QStringLiteral("trace"),
                                     QStringLiteral("Write every controller call (before it runs and once it "
                                                    "ended), its events and the controller's lifecycle to <file>, "

@@ -41,8 +41,8 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
     parser.setApplicationDescription(
         QStringLiteral("Checks that a controller plugin keeps the Kaleidon Test Bench's contract, with no window "
                        "system needed.\nExit status: 0 every case passed (or was skipped and not required), 1 a "
-                       "case failed, 2 the plugin file is missing, cannot be read or loaded, serves no such program "
-                       "identifier, or the command line is wrong."));
+                       "case failed or the time limit cut the run short, 2 the plugin file is missing, cannot be "
+                       "read or loaded, serves no such program identifier, or the command line is wrong."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption programId(QStringLiteral("program-id"),
@@ -53,6 +53,10 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
     const QCommandLineOption slow(QStringLiteral("slow-ms"),
                                   QStringLiteral("The time bound of every call but the dialogs (default: 100)."),
                                   QStringLiteral("MS"), QStringLiteral("100"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                     QStringLiteral("The whole run's time limit (default: 300); the cases not run "
+                                                    "by then are reported as not run."),
+                                     QStringLiteral("S"), QStringLiteral("300"));
     const QCommandLineOption dialogs(QStringLiteral("dialogs"),
                                      QStringLiteral("Also open the controller's dialogs, which wait for a person."));
     const QCommandLineOption junit(QStringLiteral("junit"), QStringLiteral("Write the results as JUnit XML to FILE."),
@@ -118,8 +122,8 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
                                           QStringLiteral("Write the shortest failing sequence there, as a trace "
                                                          "(default: kaleidon-explore-SEED.jsonl in this folder)."),
                                           QStringLiteral("FILE"));
-    parser.addOptions({programId, games, slow, dialogs, allowNoStart, require, env, explore, seed, sequences, steps,
-                       exploreSeconds, jobs, shard, exploreTrace, junit, json, script, golden, rebaseline,
+    parser.addOptions({programId, games, slow, timeout, dialogs, allowNoStart, require, env, explore, seed, sequences,
+                       steps, exploreSeconds, jobs, shard, exploreTrace, junit, json, script, golden, rebaseline,
                        rebaselineMissing, replay, backtrace});
     parser.addPositionalArgument(QStringLiteral("PLUGIN_FILE"),
                                  QStringLiteral("The plugin file to check; without it, the plugin the bench would "
@@ -227,5 +231,10 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
         return refuse(QStringLiteral("--slow-ms takes a whole number of milliseconds from 1 up, got: %1")
                           .arg(parser.value(slow)));
     options.slowBound = std::chrono::milliseconds(slowMs);
+    const int timeoutSeconds = parser.value(timeout).toInt(&ok);
+    if (!ok || timeoutSeconds < 1)
+        return refuse(QStringLiteral("--timeout takes a whole number of seconds from 1 up, got: %1")
+                          .arg(parser.value(timeout)));
+    options.timeout = std::chrono::seconds(timeoutSeconds);
     return {options, 0, {}};
 }

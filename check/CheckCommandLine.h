@@ -27,6 +27,7 @@ struct CheckOptions
     QString pluginFile;  // empty: the plugin the bench would find for programId
     int games = -1;      // -1: every listed game
     std::chrono::milliseconds slowBound{100};
+    std::chrono::seconds timeout{300};  // the whole run's; the cases not run by then are reported so
     bool dialogs = false;
     bool allowNoStart = false;  // a controller that cannot start here is no failure of `games`
     QStringList required;       // cases whose skip fails the run

@@ -35,6 +35,7 @@ void checkStress(Probe &probe, ControllerProxy &proxy, const EventWatch &watch, 
 
 // Every member of the contract in every state a controller can be put in, each state in a host of
 // its own (made with host), so that a crash in one leaves the others checked.
-void checkStates(const IsolationOptions &host, GroupSink &sink, CaseResult &result);
+// Throws TimeLimitReached once deadline has passed.
+void checkStates(const IsolationOptions &host, GroupSink &sink, CaseResult &result, QDeadlineTimer deadline);
 
 void checkDialogs(Probe &probe, CaseResult &result);

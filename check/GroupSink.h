@@ -36,4 +36,7 @@ public:
     virtual void controllerLost(const QString &description) = 0;
     // Before controllerLost, when the controller's host crashed: its id, core and backtrace.
     virtual void crashReported(const QString &details) { (void)details; }
+    // The run's time limit passed during the part: its cases not decided yet were not run. A sink
+    // with no cases to report has nothing to do.
+    virtual void timeLimitReached() {}
 };

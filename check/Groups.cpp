@@ -103,7 +103,12 @@ void runGroupOn(Group group, const IsolationOptions &host, const GroupSettings &
         CaseResult result = beginCase(sink, QStringLiteral("states"));
         IsolationOptions bounded = host;
         bounded.callTimeout = hangLimit;
-        checkStates(bounded, sink, result);
+        try {
+            checkStates(bounded, sink, result, settings.deadline);
+        } catch (const TimeLimitReached &) {
+            sink.timeLimitReached();
+            return;
+        }
         sink.caseDone(result);
         return;
     }
@@ -112,13 +117,16 @@ void runGroupOn(Group group, const IsolationOptions &host, const GroupSettings &
         return;
     // Outlives the controller: its connections must not go while the controller may still raise events.
     EventWatch watch(*controller);
-    Probe probe(*controller, sink);
+    Probe probe(*controller, sink, settings.deadline);
     try {
         runCases(group, probe, *controller, watch, settings, sink);
     } catch (const ControllerLost &lost) {
         if (!controller->crashDetails().isEmpty())
             sink.crashReported(controller->crashDetails());
         sink.controllerLost(lost.description);
+        return;
+    } catch (const TimeLimitReached &) {
+        sink.timeLimitReached();
         return;
     }
     sink.sessionEnded(controller->shutdown());

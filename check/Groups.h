@@ -6,6 +6,7 @@
 #include "IsolatedController.h"
 #include "GroupSink.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,7 @@ struct GroupSettings
     int games = -1;      // how many of the listed games to run; -1 all
     bool allowNoStart = false;
     QString gameToRun;   // stress: a game to run; lifetime: a game to leave running when the controller is released
+    QDeadlineTimer deadline = QDeadlineTimer::Forever;  // the run's time limit: no call after it
 };
 
 // Runs one part with a fresh controller in a host of its own, started with host (whose call

@@ -34,6 +34,8 @@ QString CallFailure::finding() const
 
 std::optional<CallFailure> Probe::guard(const QString &call, CallKind kind, const std::function<void()> &body)
 {
+    if (deadline_.hasExpired())
+        throw TimeLimitReached{};
     std::optional<CallFailure> failure;
     QElapsedTimer clock;
     clock.start();

@@ -7,6 +7,8 @@
 
 #include <kaleidon/Controller.h>
 
+#include <QDeadlineTimer>
+
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -42,14 +44,24 @@ struct ControllerLost
     bool hung = false;  // it did not return in time and was ended, rather than ending by itself
 };
 
+// Thrown out of a part of the run when the run's time limit has passed: nothing more is asked.
+struct TimeLimitReached
+{
+};
+
 class Probe
 {
 public:
-    Probe(kaleidon::Controller &controller, GroupSink &sink) : controller_(controller), sink_(sink) {}
+    // No call is made once deadline has passed.
+    Probe(kaleidon::Controller &controller, GroupSink &sink, QDeadlineTimer deadline = QDeadlineTimer::Forever)
+        : controller_(controller), sink_(sink), deadline_(deadline)
+    {
+    }
 
     kaleidon::Controller &controller() { return controller_; }
 
-    // Runs body, a call described as `call` ("GetSwitch(5)"); throws ControllerLost.
+    // Runs body, a call described as `call` ("GetSwitch(5)"); throws ControllerLost, or
+    // TimeLimitReached instead of calling.
     template <typename Body>
     auto call(const QString &call, Body &&body, CallKind kind = CallKind::Contract)
     {
@@ -70,4 +82,5 @@ private:
 
     kaleidon::Controller &controller_;
     GroupSink &sink_;
+    QDeadlineTimer deadline_;
 };

@@ -190,5 +190,5 @@ int exitStatus(const RunReport &report)
 {
     if (report.loadFailure)
         return 2;
-    return countOf(report, Verdict::Fail) > 0 ? 1 : 0;
+    return countOf(report, Verdict::Fail) > 0 || report.cutShort ? 1 : 0;
 }

@@ -27,6 +27,7 @@ struct RunReport
     QList<CaseResult> cases;
     std::optional<QString> loadFailure;  // set when no controller could be created at all
     double seconds = 0;
+    bool cutShort = false;  // the time limit passed before every case was decided
 };
 
 QString tableText(const RunReport &report);
@@ -36,5 +37,6 @@ QByteArray jsonText(const RunReport &report);
 // The run's properties, by name, in the order the reports give them.
 QList<std::pair<QString, QString>> subjectProperties(const RunSubject &about);
 
-// 0 every case passed or was skipped, 1 a case failed, 2 the plugin could not be loaded at all.
+// 0 every case passed or was skipped, 1 a case failed or the run was cut short, 2 the plugin could
+// not be loaded at all.
 int exitStatus(const RunReport &report);

@@ -18,8 +18,8 @@ qint64 wholeMilliseconds(std::chrono::microseconds took)
 
 }  // namespace
 
-RunCollector::RunCollector(std::chrono::milliseconds slowBound, bool dialogsAsked)
-    : slowBound_(slowBound), dialogsAsked_(dialogsAsked)
+RunCollector::RunCollector(std::chrono::milliseconds slowBound, bool dialogsAsked, std::chrono::seconds timeLimit)
+    : slowBound_(slowBound), dialogsAsked_(dialogsAsked), timeLimit_(timeLimit)
 {
 }
 
@@ -107,8 +107,35 @@ void RunCollector::controllerLost(const QString &description)
     failUnreported(description);
 }
 
+void RunCollector::timeLimitReached()
+{
+    cutShort_ = true;
+    decideUnreported([this](CaseResult &result) { result.skip(notRun()); });
+}
+
+QString RunCollector::notRun() const
+{
+    if (!cutShort_)
+        return QStringLiteral("not run");
+    return QStringLiteral("not run: the run's time limit of %1 s was reached (--timeout)").arg(timeLimit_.count());
+}
+
 // The case whose call it was fails; the part's other cases were never checked.
 void RunCollector::failUnreported(const QString &description)
+{
+    decideUnreported([&](CaseResult &result) {
+        if (result.name == currentCase_) {
+            result.fail(QStringLiteral("every call returns and the controller stays up"), description);
+            if (!crashDetails_.isEmpty())
+                result.notes << crashDetails_.split(u'\n');
+        } else {
+            result.skip(QStringLiteral("not checked: %1").arg(description));
+        }
+    });
+    crashDetails_.clear();
+}
+
+void RunCollector::decideUnreported(const std::function<void(CaseResult &)> &decide)
 {
     if (!group_)
         return;
@@ -117,15 +144,9 @@ void RunCollector::failUnreported(const QString &description)
             continue;
         CaseResult result;
         result.name = name;
-        if (name == currentCase_) {
-            result.fail(QStringLiteral("every call returns and the controller stays up"), description);
-            if (!crashDetails_.isEmpty())
-                result.notes << crashDetails_.split(u'\n');
-        } else
-            result.skip(QStringLiteral("not checked: %1").arg(description));
+        decide(result);
         reported_.insert(name, result);
     }
-    crashDetails_.clear();
 }
 
 QList<CaseResult> RunCollector::results() const
@@ -146,7 +167,7 @@ QList<CaseResult> RunCollector::results() const
             else if (name == u"explore")
                 result.skip(QStringLiteral("run with --explore to explore random call sequences"));
             else
-                result.skip(QStringLiteral("not run"));
+                result.skip(notRun());
         }
         result.title = caseTitle(name);
         result.output = caseOutput_.value(name);

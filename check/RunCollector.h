@@ -9,18 +9,21 @@
 #include <QHash>
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 class RunCollector : public GroupSink
 {
 public:
-    RunCollector(std::chrono::milliseconds slowBound, bool dialogsAsked);
+    // timeLimit: the run's, named when it cuts the run short.
+    RunCollector(std::chrono::milliseconds slowBound, bool dialogsAsked, std::chrono::seconds timeLimit);
 
     void beginGroup(const GroupPlan &plan);
     void endGroup();
 
     const QStringList &gamesRan() const { return gamesRan_; }
     const std::optional<QString> &loadFailure() const { return loadFailure_; }
+    bool cutShort() const { return cutShort_; }
     // Every case, in the reports' order.
     QList<CaseResult> results() const;
 
@@ -33,6 +36,7 @@ public:
     void loadFailed(const QString &description) override;
     void controllerLost(const QString &description) override;
     void crashReported(const QString &details) override { crashDetails_ = details; }
+    void timeLimitReached() override;
 
 private:
     struct Ending
@@ -47,6 +51,9 @@ private:
     };
 
     void failUnreported(const QString &description);
+    // Decides each case of the current part that has not been reported.
+    void decideUnreported(const std::function<void(CaseResult &)> &decide);
+    QString notRun() const;
     // Adds the time since the last charge to the current case.
     void chargeCaseTime();
     CaseResult timing() const;
@@ -54,6 +61,8 @@ private:
 
     const std::chrono::milliseconds slowBound_;
     const bool dialogsAsked_;
+    const std::chrono::seconds timeLimit_;
+    bool cutShort_ = false;  // the time limit passed before every case was decided
     std::optional<GroupPlan> group_;
     QString currentCase_;
     QElapsedTimer caseClock_;

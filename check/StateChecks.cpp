@@ -200,8 +200,8 @@ QString gameThatStarts(Probe &probe)
 }
 
 // Runs body on a fresh controller; false when there was none, which result or the sink was told.
-bool withController(const IsolationOptions &host, GroupSink &sink, CaseResult &result, bool first,
-                    const QString &state, const std::function<void(Probe &)> &body)
+bool withController(const IsolationOptions &host, GroupSink &sink, CaseResult &result, QDeadlineTimer deadline,
+                    bool first, const QString &state, const std::function<void(Probe &)> &body)
 {
     std::unique_ptr<ControllerProxy> controller;
     try {
@@ -213,7 +213,7 @@ bool withController(const IsolationOptions &host, GroupSink &sink, CaseResult &r
             result.fail(QStringLiteral("a fresh controller can be created for each state"), error.description());
         return false;
     }
-    Probe probe(*controller, sink);
+    Probe probe(*controller, sink, deadline);
     try {
         body(probe);
     } catch (const ControllerLost &lost) {
@@ -227,10 +227,10 @@ bool withController(const IsolationOptions &host, GroupSink &sink, CaseResult &r
 
 }  // namespace
 
-void checkStates(const IsolationOptions &host, GroupSink &sink, CaseResult &result)
+void checkStates(const IsolationOptions &host, GroupSink &sink, CaseResult &result, QDeadlineTimer deadline)
 {
     QString game;
-    if (!withController(host, sink, result, true, QStringLiteral("a game was looked for"),
+    if (!withController(host, sink, result, deadline, true, QStringLiteral("a game was looked for"),
                         [&](Probe &probe) { game = gameThatStarts(probe); }))
         return;
     int checked = 0;
@@ -240,7 +240,7 @@ void checkStates(const IsolationOptions &host, GroupSink &sink, CaseResult &resu
             result.notes << QStringLiteral("not checked while %1: no listed game started").arg(state);
             continue;
         }
-        withController(host, sink, result, false, state, [&](Probe &probe) {
+        withController(host, sink, result, deadline, false, state, [&](Probe &probe) {
             QString why;
             if (!setup.reach(probe, game, why)) {
                 result.notes << QStringLiteral("not checked while %1: %2").arg(state, why);

@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -125,7 +126,8 @@ int runCheck(CheckOptions options)
         options.pluginFile = QFileInfo(options.pluginFile).absoluteFilePath();
     QElapsedTimer clock;
     clock.start();
-    RunCollector collector(options.slowBound, options.dialogs);
+    RunCollector collector(options.slowBound, options.dialogs, options.timeout);
+    const QDeadlineTimer deadline(options.timeout);
     IsolationOptions host;
     host.programId = options.programId;
     host.pluginFile = options.pluginFile;
@@ -136,10 +138,14 @@ int runCheck(CheckOptions options)
     for (const GroupPlan &plan : groupPlans()) {
         if (plan.group == Group::Dialogs && !options.dialogs)
             continue;
+        if (deadline.hasExpired())
+            collector.timeLimitReached();
+        if (collector.cutShort())
+            break;
         const bool runsAGame = plan.group == Group::Lifetime || plan.group == Group::Stress;
         const QString gameToRun = runsAGame ? collector.gamesRan().value(0) : QString();
         collector.beginGroup(plan);
-        runGroup(plan.group, host, {options.games, options.allowNoStart, gameToRun}, collector);
+        runGroup(plan.group, host, {options.games, options.allowNoStart, gameToRun, deadline}, collector);
         collector.endGroup();
         if (collector.loadFailure())
             break;
@@ -147,7 +153,7 @@ int runCheck(CheckOptions options)
     if (options.explore.enabled && !collector.loadFailure())
         exploreInto(collector, options.explore, host);
     RunReport report{subject(options), subjectOf(options), collector.results(), collector.loadFailure(),
-                     clock.elapsed() / 1000.0};
+                     clock.elapsed() / 1000.0, collector.cutShort()};
     if (report.loadFailure)
         report.cases.clear();
     failRequiredSkips(report.cases, options.required);

@@ -4,6 +4,7 @@
 #include "ControllerFacility.h"
 #include "ControllerFailure.h"
 #include "GameListShape.h"
+#include "WireValue.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -27,10 +28,24 @@ wire::Reply failureReply(quint32 sequence, const QString &operation)
     }
 }
 
+// What the controller returned, in the form the channel carries; throws when it has none.
+QVariant carried(const QVariant &result, Operation operation)
+{
+    std::optional<QVariant> form = wire::carriedForm(result);
+    if (!form)
+        throw ControllerFailure::Error(
+            ControllerFailure::UncarriedValue,
+            QStringLiteral("%1 returned a value that cannot be passed to the bench: a type with no text, or lists "
+                           "and maps nested more than %2 deep.")
+                .arg(operationName(operation))
+                .arg(wire::deepestNesting));
+    return std::move(*form);
+}
+
 }  // namespace
 
-ControllerServer::ControllerServer(int channelFd, OutgoingChannel::Pacing pacing, QObject *parent)
-    : QObject(parent), outgoing_(channelFd, pacing)
+ControllerServer::ControllerServer(int channelFd, OutgoingChannel::Pacing pacing, CallState callState, QObject *parent)
+    : QObject(parent), outgoing_(channelFd, pacing), callState_(std::move(callState))
 {
     channel_.setSocketDescriptor(channelFd);
     connect(&channel_, &QLocalSocket::readyRead, this, &ControllerServer::readChannel);
@@ -121,6 +136,7 @@ void ControllerServer::serve(const wire::Call &call)
 {
     wire::Reply reply{call.sequence, false, {}, 0, {}};
     serving_ = true;
+    callState_.begin(call.sequence);
     if (!controller_) {
         reply = {call.sequence, true, {}, ControllerFailure::NoController, QStringLiteral("No controller was created."),
                  true};
@@ -131,10 +147,12 @@ void ControllerServer::serve(const wire::Call &call)
             // reads as it would read the list itself.
             if (call.operation == Operation::GameList)
                 reply.result = gameListForTransfer(reply.result);
+            reply.result = carried(reply.result, call.operation);
         } catch (...) {
             reply = failureReply(call.sequence, operationName(call.operation));
         }
     }
+    callState_.end();
     serving_ = false;
     // Queued after the events raised before the call returned, which go first; it counts them.
     reply.eventsSent = outgoing_.eventsNumbered();

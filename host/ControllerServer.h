@@ -5,6 +5,7 @@
 #pragma once
 
 #include "OutgoingChannel.h"
+#include "CallState.h"
 #include "WireFormat.h"
 
 #include <kaleidon/Controller.h>
@@ -24,8 +25,8 @@ class ControllerServer : public QObject
 
 public:
     // Serves the bench on channelFd, an end of the socket pair the bench made, pacing the events
-    // as the bench asked.
-    ControllerServer(int channelFd, OutgoingChannel::Pacing pacing, QObject *parent = nullptr);
+    // as the bench asked, and noting each call in callState as it begins and ends.
+    ControllerServer(int channelFd, OutgoingChannel::Pacing pacing, CallState callState, QObject *parent = nullptr);
     ~ControllerServer() override;
 
     // Creates the controller and tells the bench how that went. False when the channel is unusable.
@@ -50,6 +51,7 @@ private:
     QLocalSocket channel_;  // read on the host's thread; written by outgoing_ alone
     // Declared before the controller: the controller's threads may raise events until it is gone.
     OutgoingChannel outgoing_;
+    CallState callState_;
     wire::FrameReader reader_;
     std::unique_ptr<kaleidon::Controller> controller_;
     ControllerFacility *facility_ = nullptr;

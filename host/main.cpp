@@ -4,6 +4,7 @@
 //
 //   kaleidon-controller-host --channel-fd FD --program-id ID [--plugin-file FILE]
 //                            [--frame-interval-ms MS] [--event-bound EVENTS] [--search-path DIR]...
+//                            [--call-state-fd FD]
 #include "ControllerFacility.h"
 #include "ControllerServer.h"
 
@@ -77,7 +78,10 @@ int main(int argc, char *argv[])
     else
         facility.setOwnFolder(QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
                                               + QStringLiteral(KALEIDON_HOST_CONTROLLER_RELDIR)));
-    ControllerServer server(channelFd, pacingFrom(arguments));
+    bool validStateFd = false;
+    const int callStateFd = argumentAfter(arguments, QStringLiteral("--call-state-fd")).toInt(&validStateFd);
+    ControllerServer server(channelFd, pacingFrom(arguments),
+                            validStateFd ? CallState::adopt(callStateFd) : CallState());
     if (!server.start(facility, programId, argumentAfter(arguments, QStringLiteral("--plugin-file"))))
         return 2;
     return QApplication::exec();

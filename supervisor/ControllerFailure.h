@@ -19,6 +19,7 @@ enum Code : qint32 {
     HostHung = 0x4B540003,        // the call did not return in time and the controller's process was ended
     NoController = 0x4B540004,    // no controller is running: it stopped earlier, or was never started
     HostFailed = 0x4B540005,      // the controller's process could not be started or spoke another protocol
+    UncarriedValue = 0x4B540006,  // the controller returned a value that cannot cross to the bench's process
 };
 
 // A failure the bench gives a call itself, told apart from the controller's own ControllerError by

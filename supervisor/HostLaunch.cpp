@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 int launchHost(QProcess &process, const QString &executable, const QStringList &arguments,
-               const HostOutputFiles &files, bool dumpCore, QString *error)
+               const HostOutputFiles &files, bool dumpCore, int callState, QString *error)
 {
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -35,7 +35,7 @@ int launchHost(QProcess &process, const QString &executable, const QStringList &
         process.setStandardErrorFile(files.error, QIODevice::Append);
     process.setStandardInputFile(QProcess::nullDevice());
     // Runs in the child between fork and exec: async-signal-safe calls only.
-    process.setChildProcessModifier([hostEnd, bench, dumpCore] {
+    process.setChildProcessModifier([hostEnd, bench, dumpCore, callState] {
         if (dumpCore) {
             rlimit limit{};
             if (::getrlimit(RLIMIT_CORE, &limit) == 0) {
@@ -43,10 +43,11 @@ int launchHost(QProcess &process, const QString &executable, const QStringList &
                 ::setrlimit(RLIMIT_CORE, &limit);
             }
         }
-        if (hostEnd == hostChannelFd)
-            ::fcntl(hostChannelFd, F_SETFD, 0);
-        else
-            ::dup2(hostEnd, hostChannelFd);  // the copy is not close-on-exec
+        // Moved out of the way first, since either may sit on the other's place; the copies that
+        // dup2 makes are the ones the host keeps (not close-on-exec).
+        ::dup2(::fcntl(hostEnd, F_DUPFD_CLOEXEC, 10), hostChannelFd);
+        if (callState >= 0)
+            ::dup2(::fcntl(callState, F_DUPFD_CLOEXEC, 10), hostCallStateFd);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != bench)  // the bench died before the line above took effect
             ::_exit(1);

@@ -38,7 +38,8 @@ qint64 millisecondsSince(Clock::time_point start)
 }  // namespace
 
 ControllerProxy::ControllerProxy(const IsolationOptions &options)
-    : options_(options), process_(new QProcess(this)), channel_(new QLocalSocket(this))
+    : options_(options), process_(new QProcess(this)), channel_(new QLocalSocket(this)),
+      callState_(CallState::create())
 {
 }
 
@@ -52,6 +53,8 @@ void ControllerProxy::spawn()
     const QString executable = options_.hostExecutable.isEmpty() ? defaultHostExecutable() : options_.hostExecutable;
     QStringList arguments{QStringLiteral("--channel-fd"), QString::number(hostChannelFd),
                           QStringLiteral("--program-id"), options_.programId};
+    if (callState_.descriptor() >= 0)
+        arguments << QStringLiteral("--call-state-fd") << QString::number(hostCallStateFd);
     if (!options_.pluginFile.isEmpty())
         arguments << QStringLiteral("--plugin-file") << options_.pluginFile;
     if (!options_.environment.isEmpty()) {
@@ -66,7 +69,8 @@ void ControllerProxy::spawn()
               << QStringLiteral("--event-bound") << QString::number(options_.hostEventBound);
     QString error;
     const int benchEnd = launchHost(*process_, executable, arguments, {options_.outputFile, options_.errorFile},
-                                    options_.backtrace, &error);
+                                    options_.backtrace, callState_.descriptor(), &error);
+    callState_.closeDescriptor();
     if (benchEnd < 0)
         throw ControllerFailure::Error(ControllerFailure::HostFailed,
                                         QStringLiteral("The controller host %1 could not be started: %2")
@@ -178,21 +182,25 @@ QVariant ControllerProxy::forward(Operation operation, const QVariantList &argum
     if (stopped_)
         throw ControllerFailure::Error(ControllerFailure::NoController,
                                         QStringLiteral("No controller is running: %1").arg(stoppedBecause_));
-    // Ended since the last call, and nobody heard of it yet: this call is the one that learns it.
-    if (!hostRunning())
-        failStopped(QStringLiteral("before ") + name);
+    // Ended since the last call, and nobody heard of it yet: this call is the one that learns it,
+    // and says when it ended as a crash between calls is told.
+    if (!hostRunning() || channelClosed()) {
+        readChannel();
+        failStopped(betweenCalls(name));
+    }
     const quint32 sequence = nextSequence_++;
-    lastOperation_ = name;
     reply_.reset();
     callInProgress_ = true;
     send(wire::encode(wire::Call{sequence, operation, arguments}));
     try {
-        waitFor([this, sequence] { return reply_ && reply_->sequence == sequence; }, name, waitsForUser(operation));
+        waitFor([this, sequence] { return reply_ && reply_->sequence == sequence; }, name, waitsForUser(operation),
+                sequence);
     } catch (...) {
         callInProgress_ = false;
         throw;
     }
     callInProgress_ = false;
+    returnedOperation_ = name;
     wire::Reply reply = std::move(*reply_);
     reply_.reset();
     if (reply.failed && reply.benchFailure)
@@ -210,64 +218,89 @@ void ControllerProxy::send(const QByteArray &frame)
 
 void ControllerProxy::readChannel()
 {
+    if (breached_) {
+        channel_->readAll();  // nothing more it says is believed
+        return;
+    }
     reader_.append(channel_->readAll());
-    while (std::optional<wire::Frame> frame = reader_.next())
-        take(*frame);
-    if (reader_.failed())
+    while (std::optional<wire::Frame> frame = reader_.next()) {
+        if (!take(*frame))
+            break;
+    }
+    if (reader_.failed() || breached_) {
+        breached_ = true;
         endHost(QStringLiteral("ended after it sent what this bench cannot read"));
-}
-
-void ControllerProxy::take(const wire::Frame &frame)
-{
-    switch (frame.kind) {
-    case wire::Kind::Events:
-        if (const std::optional<wire::Events> batch = wire::decodeEvents(frame.payload)) {
-            // Let go: the events the controller raised until its destructor returned are no
-            // one's any more; those after the host's Destroyed mark came from a controller that
-            // was gone.
-            if (letGo_) {
-                if (destroyed_)
-                    eventsAfterDestroy_ += int(batch->events.size());
-                break;
-            }
-            if (batchSink_ && !batch->events.empty()) {
-                batch_.clear();
-                for (const wire::Event &event : batch->events)
-                    batch_.push_back({ControllerEvent::Type(event.type), event.first, event.second});
-                deliveringNumber_ = batch->events.back().number;
-                batchSink_(batch_);
-                break;
-            }
-            for (const wire::Event &event : batch->events) {
-                deliveringNumber_ = event.number;
-                if (event.type == wire::Event::Solenoid)
-                    emit OnSolenoid(event.first, event.second);
-                else
-                    emit OnStateChange(event.first);
-            }
-        }
-        break;
-    case wire::Kind::Reply:
-        reply_ = wire::decodeReply(frame.payload);
-        if (reply_)
-            hostEventsSent_ = reply_->eventsSent;
-        else  // a reply never to be read must not leave its call waiting
-            endHost(QStringLiteral("ended after it sent what this bench cannot read"));
-        break;
-    case wire::Kind::Ready:
-        ready_ = wire::decodeReady(frame.payload);
-        break;
-    case wire::Kind::Destroyed:
-        destroyed_ = wire::decodeDestroyed(frame.payload);
-        if (destroyed_ && options_.controllerDestroyed)
-            options_.controllerDestroyed(std::chrono::microseconds(destroyed_->destroyMicroseconds));
-        break;
-    default:
-        break;
     }
 }
 
-void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QString &what, bool userMayTakeTime)
+bool ControllerProxy::take(const wire::Frame &frame)
+{
+    switch (frame.kind) {
+    case wire::Kind::Events:
+        return takeEvents(wire::decodeEvents(frame.payload));
+    case wire::Kind::Reply:
+        if (!keep(reply_, wire::decodeReply(frame.payload)))
+            return false;
+        hostEventsSent_ = reply_->eventsSent;
+        return true;
+    case wire::Kind::Ready:
+        return keep(ready_, wire::decodeReady(frame.payload));
+    case wire::Kind::Destroyed:
+        if (!keep(destroyed_, wire::decodeDestroyed(frame.payload)))
+            return false;
+        if (options_.controllerDestroyed)
+            options_.controllerDestroyed(std::chrono::microseconds(destroyed_->destroyMicroseconds));
+        return true;
+    default:  // the bench's own kinds: no host sends them
+        breached_ = true;
+        return false;
+    }
+}
+
+template <typename Message>
+bool ControllerProxy::keep(std::optional<Message> &kept, std::optional<Message> decoded)
+{
+    if (!decoded) {
+        breached_ = true;
+        return false;
+    }
+    kept = std::move(decoded);
+    return true;
+}
+
+bool ControllerProxy::takeEvents(const std::optional<wire::Events> &batch)
+{
+    if (!batch) {
+        breached_ = true;
+        return false;
+    }
+    // Let go: the events the controller raised until its destructor returned are no one's any
+    // more; those after the host's Destroyed mark came from a controller that was gone.
+    if (letGo_) {
+        if (destroyed_)
+            eventsAfterDestroy_ += int(batch->events.size());
+        return true;
+    }
+    if (batchSink_ && !batch->events.empty()) {
+        batch_.clear();
+        for (const wire::Event &event : batch->events)
+            batch_.push_back({ControllerEvent::Type(event.type), event.first, event.second});
+        deliveringNumber_ = batch->events.back().number;
+        batchSink_(batch_);
+        return true;
+    }
+    for (const wire::Event &event : batch->events) {
+        deliveringNumber_ = event.number;
+        if (event.type == wire::Event::Solenoid)
+            emit OnSolenoid(event.first, event.second);
+        else
+            emit OnStateChange(event.first);
+    }
+    return true;
+}
+
+void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QString &what, bool userMayTakeTime,
+                              quint32 sequence)
 {
     const Clock::time_point start = Clock::now();
     bool reported = false;
@@ -276,7 +309,7 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
         if (arrived())
             break;
         if (!hostRunning() && channel_->bytesAvailable() == 0)
-            failStopped(QStringLiteral("during ") + what);
+            failStopped(whenItEnded(what, sequence));
         const auto waited = std::chrono::milliseconds(millisecondsSince(start));
         if (options_.callTimeout > 0ms && waited >= options_.callTimeout) {
             endHost(QStringLiteral("ended because %1 did not return within %2 ms").arg(what).arg(options_.callTimeout.count()));
@@ -307,6 +340,12 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
         emit callSettled();
 }
 
+bool ControllerProxy::channelClosed() const
+{
+    pollfd channel{int(channel_->socketDescriptor()), POLLRDHUP, 0};
+    return ::poll(&channel, 1, 0) > 0 && (channel.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 bool ControllerProxy::spinUntilReadable() const
 {
     pollfd channel{int(channel_->socketDescriptor()), POLLIN, 0};
@@ -328,11 +367,31 @@ void ControllerProxy::waitForChannel(std::chrono::milliseconds longest)
     loop.exec();
 }
 
+QString ControllerProxy::betweenCalls(const QString &next) const
+{
+    return returnedOperation_.isEmpty() ? QStringLiteral("before ") + next
+                                        : QStringLiteral("after %1 returned").arg(returnedOperation_);
+}
+
+QString ControllerProxy::whenItEnded(const QString &what, quint32 sequence) const
+{
+    // The host notes each call it begins and ends: a call it never began was sent to a host that
+    // had ended, or was ending, between calls; one it ended had returned, its reply lost.
+    // A host the bench ended itself (a hang, a breach, a close) was ended during the call.
+    if (sequence == 0 || !endedHow_.isEmpty() || !callState_.shared() || callState_.running() == sequence)
+        return QStringLiteral("during ") + what;
+    if (callState_.begun() == sequence)
+        return QStringLiteral("after %1 returned").arg(what);
+    return betweenCalls(what);
+}
+
 void ControllerProxy::failStopped(const QString &when)
 {
+    // Set first: reaping the host tells of its end through the signal that noticeStopped() hears,
+    // and this call tells of it itself.
+    stopped_ = true;
     reap(shutdownGrace);
     stoppedBecause_ = QStringLiteral("The controller stopped %1: %2").arg(when, howItEnded());
-    stopped_ = true;
     emit hostStopped(ControllerFailure::HostCrashed, stoppedBecause_, true);
     throw ControllerFailure::Error(ControllerFailure::HostCrashed, stoppedBecause_);
 }
@@ -345,9 +404,9 @@ void ControllerProxy::noticeStopped()
     // Set first: reaping the host tells of its end again, through the signal that brings us here.
     stopped_ = true;
     reap(shutdownGrace);
-    stoppedBecause_ = lastOperation_.isEmpty()
+    stoppedBecause_ = returnedOperation_.isEmpty()
                           ? QStringLiteral("The controller stopped: %1").arg(howItEnded())
-                          : QStringLiteral("The controller stopped after %1 returned: %2").arg(lastOperation_, howItEnded());
+                          : QStringLiteral("The controller stopped after %1 returned: %2").arg(returnedOperation_, howItEnded());
     emit hostStopped(ControllerFailure::HostCrashed, stoppedBecause_, false);
 }
 

@@ -3,6 +3,7 @@
 // the controller does, and a controller that crashes, hangs or throws becomes a failed call.
 #pragma once
 
+#include "CallState.h"
 #include "ForwardingController.h"
 #include "WireFormat.h"
 
@@ -132,11 +133,25 @@ private:
     void send(const QByteArray &frame);
     // Reads what has arrived: events are emitted, replies and answers kept.
     void readChannel();
-    void take(const wire::Frame &frame);
+    // False when the frame is not one this bench can read: the host has breached the protocol.
+    bool take(const wire::Frame &frame);
+    bool takeEvents(const std::optional<wire::Events> &batch);
+    template <typename Message>
+    bool keep(std::optional<Message> &kept, std::optional<Message> decoded);
     // Waits until arrived() holds, painting and timers going on once the wait is long; throws when
     // the host ends or the wait exceeds the call timeout. what names the call for the failure.
-    void waitFor(const std::function<bool()> &arrived, const QString &what, bool userMayTakeTime);
+    // sequence: the call's, 0 for the controller's creation.
+    void waitFor(const std::function<bool()> &arrived, const QString &what, bool userMayTakeTime,
+                 quint32 sequence = 0);
+    // When a host that ended during the wait for call `what` ended, as the host noted it: "during
+    // GetSwitch", "after GetSwitch returned", or after the call before it returned.
+    QString whenItEnded(const QString &what, quint32 sequence) const;
+    // "after StartEmulation returned", or "before <next>" when no call had returned.
+    QString betweenCalls(const QString &next) const;
     void waitForChannel(std::chrono::milliseconds longest);
+    // Whether the host's end of the channel has closed, though nothing has told us yet: it has
+    // ended, or is ending. Asks the kernel; costs no wait.
+    bool channelClosed() const;
     // Watches the channel for a moment without sleeping; true when something arrived.
     bool spinUntilReadable() const;
     // The host has ended: when ("during StartEmulation") and how, as a HostCrashed failure.
@@ -172,8 +187,10 @@ private:
     int eventsAfterDestroy_ = 0;
     QString endedHow_;             // set when the bench ended the host itself
     bool stopped_ = false;         // the host has ended and that was told
+    bool breached_ = false;        // the host sent what this bench cannot read: nothing more is read
     QString stoppedBecause_;       // what the first failure after its end said
-    QString lastOperation_;
+    QString returnedOperation_;    // the call that returned last
+    CallState callState_;
     std::optional<HostShutdown> shutdown_;
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "WireFormat.h"
 
+#include "WireValue.h"
+
 #include <QDataStream>
 #include <QIODevice>
 
@@ -13,8 +15,6 @@ namespace {
 // version (2 bytes), kind (1), payload length (4), in the stream's byte order.
 constexpr qsizetype headerSize = 7;
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_4;
-// A frame larger than this is not one this protocol writes: the stream is corrupt.
-constexpr quint32 largestPayload = 256u * 1024u * 1024u;
 
 template <typename Write>
 QByteArray frame(Kind kind, Write writePayload)
@@ -113,7 +113,8 @@ std::optional<Call> decodeCall(const QByteArray &payload)
 {
     quint16 operation = 0;
     auto call = decodeWith<Call>(payload, [&](QDataStream &in, Call &message) {
-        in >> message.sequence >> operation >> message.arguments;
+        in >> message.sequence >> operation;
+        readValues(in, message.arguments);
     });
     if (!call || !isOperation(operation))
         return std::nullopt;
@@ -128,7 +129,7 @@ std::optional<Reply> decodeReply(const QByteArray &payload)
         if (message.failed)
             in >> message.code >> message.description >> message.benchFailure;
         else
-            in >> message.result;
+            readValue(in, message.result);
     });
 }
 

@@ -21,6 +21,9 @@ namespace wire {
 // Raised whenever a message changes shape; both ends come from one build, so a mismatch means a
 // stray host and is refused.
 inline constexpr quint16 protocolVersion = 3;
+// The largest payload a frame may carry. A larger one is not a frame this protocol writes: the
+// stream is refused as corrupt before any of it is kept.
+inline constexpr quint32 largestPayload = 256u * 1024u * 1024u;
 
 enum class Kind : quint8 {
     Ready = 1,     // host -> bench: the controller was created, or why not
@@ -109,7 +112,9 @@ QByteArray encode(const Recreate &message);
 QByteArray encode(const Destroyed &message);
 
 // The payload of one frame, as a decoder below reads it. Decoders return nothing for a payload
-// that is not a well-formed message of their kind.
+// that is not a well-formed message of their kind, and read a call's arguments and a reply's
+// result only as far as they are values the channel carries (WireValue.h): nothing a payload
+// says makes them recurse or allocate past the payload's own size.
 struct Frame
 {
     Kind kind;

@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,6 +217,53 @@ QTest::newRow("shared static state broken by a second controller")
         if (!failingCase.isEmpty())
             QVERIFY2(run.table.contains(QStringLiteral("got: ") + finding.section(QLatin1Char('\n'), 0, 0)),
                      qPrintable(run.table));
+        compareJunitWithJson(run);
+    }
+
+    // Bytes the controller wrote onto its host's channel itself, crafted to break the reading of a
+    // reply: a finding of the case whose call it was, and the run goes on to its reports.
+    void hostileRepliesAreFindings_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("nested 30,000 deep") << "deepreply";
+        QTest::newRow("4 billion values") << "hugelist";
+        QTest::newRow("a text cut short") << "cutshort";
+    }
+
+    void hostileRepliesAreFindings()
+    {
+        QFETCH(QString, fault);
+        qputenv("KALEIDON_FAULT", "GameList:" + fault.toUtf8());
+        const CheckRun run = runCheck({QStringLiteral(KALEIDON_FAULTY_PLUGIN)});
+        qunsetenv("KALEIDON_FAULT");
+        QCOMPARE(run.exitStatus, 1);
+        QCOMPARE(run.verdicts.value(QStringLiteral("game-list")), QStringLiteral("fail"));
+        const QString finding = QStringLiteral("The controller stopped during GameList: ended after it sent what this "
+                                               "bench cannot read");
+        QVERIFY2(run.findings.value(QStringLiteral("game-list")).contains(finding), qPrintable(run.table));
+        compareJunitWithJson(run);
+    }
+
+    // The run's time limit passes during the games: the cases not decided by then are reported
+    // as not run, every report is written, and the run does not pass.
+    void theTimeLimitEndsTheRunWithItsReports()
+    {
+        qputenv("KALEIDON_FAULT", "SetSwitch:nestedloop");
+        qputenv("KALEIDON_FAULT_MS", "300");
+        const CheckRun run = runCheck({QStringLiteral("--timeout"), QStringLiteral("2"), QStringLiteral("--slow-ms"),
+                                       QStringLiteral("1000"), QStringLiteral(KALEIDON_FAULTY_PLUGIN)});
+        qunsetenv("KALEIDON_FAULT");
+        qunsetenv("KALEIDON_FAULT_MS");
+        QCOMPARE(run.exitStatus, 1);
+        QCOMPARE(failedCases(run), QStringList());
+        const QString notRun = QStringLiteral("not run: the run's time limit of 2 s was reached (--timeout)");
+        for (const char *name : {"reads", "settings", "game-list"})
+            QCOMPARE(run.verdicts.value(QLatin1String(name)), QStringLiteral("pass"));
+        for (const char *name : {"games", "stop", "events"}) {
+            QCOMPARE(run.verdicts.value(QLatin1String(name)), QStringLiteral("skipped"));
+            QVERIFY2(run.table.contains(notRun), qPrintable(run.table));
+        }
+        QVERIFY2(run.json.value(QLatin1String("seconds")).toDouble() < 10, qPrintable(run.table));
         compareJunitWithJson(run);
     }
 
@@ -476,6 +522,7 @@ QTest::newRow("shared static state broken by a second controller")
         QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0;
         QTest::newRow("games below one") << QStringList{QStringLiteral("--games"), QStringLiteral("0")} << 2;
         QTest::newRow("slow bound not a number") << QStringList{QStringLiteral("--slow-ms"), QStringLiteral("fast")} << 2;
+        QTest::newRow("time limit below one") << QStringList{QStringLiteral("--timeout"), QStringLiteral("0")} << 2;
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")} << 2;
         QTest::newRow("two plugin files") << QStringList{QStringLiteral("a.so"), QStringLiteral("b.so")} << 2;
         QTest::newRow("an unknown case required") << QStringList{QStringLiteral("--require"), QStringLiteral("gamez")} << 2;
@@ -494,8 +541,8 @@ QTest::newRow("shared static state broken by a second controller")
         QCOMPARE(check.exitCode(), exitStatus);
         const QString out = QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
         if (arguments.first() == u"--help") {
-            for (const char *option : {"--program-id", "--games", "--slow-ms", "--dialogs", "--allow-no-start", "--require",
-                                       "--env", "--explore", "--seed", "--sequences", "--steps", "--explore-seconds",
+            for (const char *option : {"--program-id", "--games", "--slow-ms", "--timeout", "--dialogs", "--allow-no-start",
+                                       "--require", "--env", "--explore", "--seed", "--sequences", "--steps", "--explore-seconds",
                                        "--jobs", "--shard", "--explore-trace", "--junit", "--json", "PLUGIN_FILE"})
                 QVERIFY2(out.contains(QLatin1String(option)), option);
             QVERIFY(!out.contains(QLatin1String("run-group")));

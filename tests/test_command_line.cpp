@@ -107,8 +107,10 @@ void CommandLineTest::helpAndVersionNeedNoDisplay_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QStringList>("says");
+    // What running in-process gives up is said beside the option.
     QTest::newRow("help") << "--help"
-                          << QStringList{u"--in-process"_qs, u"--trace <file>"_qs, u"--log-lines <n>"_qs, u"--version"_qs};
+                          << QStringList{u"--in-process"_qs, u"--trace <file>"_qs, u"--log-lines <n>"_qs, u"--version"_qs,
+                                         u"A crash, exit or hang of the controller then takes the bench with it."_qs};
     QTest::newRow("version") << "--version" << QStringList{u"kaleidon-test " KALEIDON_VERSION ""_qs};
 }
 
@@ -125,7 +127,8 @@ void CommandLineTest::helpAndVersionNeedNoDisplay()
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
-    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    // The help wraps its lines: read as one line of words.
+    const QString output = QString::fromUtf8(process.readAllStandardOutput()).simplified();
     for (const QString &text : says)
         QVERIFY2(output.contains(text), qPrintable(output));
 }

@@ -126,6 +126,11 @@ void FaultyControllerTest::aFaultIsAMessageNamingTheCall_data()
                                       << "The controller stopped during StartEmulation: exited with status 3" << true;
     QTest::newRow("terminate in Start") << true << "StartEmulation:terminate" << "Start"
                                         << "The controller stopped during StartEmulation: signal 6 (Aborted)" << true;
+    // Bytes a controller wrote onto the host's channel itself, crafted to break the bench's reading.
+    for (const char *hostile : {"deepreply", "hugelist", "cutshort"})
+        QTest::addRow("%s in Start", hostile)
+            << true << u"StartEmulation:"_qs + QLatin1String(hostile) << "Start"
+            << "The controller stopped during StartEmulation: ended after it sent what this bench cannot read" << true;
     for (const bool isolated : {true, false}) {
         const char *mode = isolated ? "isolated" : "in-process";
         QTest::addRow("throw 42 in Start, %s", mode) << isolated << "StartEmulation:throw42" << "Start"

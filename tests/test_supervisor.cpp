@@ -104,6 +104,7 @@ private slots:
     void aCrashInACallStopsTheControllerUntilRestart_data();
     void aCrashInACallStopsTheControllerUntilRestart();
     void aCrashBetweenCallsIsReported();
+    void aCallAfterAnUnnoticedEndFailsOnce_data();
     void aCallAfterAnUnnoticedEndFailsOnce();
     void aCallPastItsTimeoutEndsTheHost();
     void throwsAreFailuresThatNameTheCall_data();
@@ -210,13 +211,25 @@ void SupervisorTest::aCrashBetweenCallsIsReported()
 }
 
 // The host ended while the bench ran no event loop, so nothing has told of it when the next call comes:
-// that call fails, naming itself, and the end is not told a second time as one between calls.
-// Then a host that ends between calls is told of once.
+// that call fails, saying when the host ended (not during the call that learns of it), and the end
+// is not told a second time as one between calls. Then a host that ends between calls is told of once.
+void SupervisorTest::aCallAfterAnUnnoticedEndFailsOnce_data()
+{
+    QTest::addColumn<bool>("callFirst");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("before any call") << false << "The controller stopped before GetSwitch: signal 9 (Killed)";
+    QTest::newRow("after a call") << true << "The controller stopped after ButtonNumbering returned: signal 9 (Killed)";
+}
+
 void SupervisorTest::aCallAfterAnUnnoticedEndFailsOnce()
 {
+    QFETCH(bool, callFirst);
+    QFETCH(QString, says);
     ControllerFacility facility;
     ControllerSupervisor supervisor(facility, optionsFor(true));
     supervisor.start();
+    if (callFirst)
+        supervisor.controller()->ButtonNumbering();
     QSignalSpy betweenCalls(&supervisor, &ControllerSupervisor::stoppedBetweenCalls);
     const QStringList hosts = childProcesses();
     QCOMPARE(hosts.size(), 1);
@@ -229,7 +242,7 @@ void SupervisorTest::aCallAfterAnUnnoticedEndFailsOnce()
 
     const kaleidon::ControllerError failure = failureOf([&] { supervisor.controller()->GetSwitch(1); });
     QCOMPARE(failure.code(), ControllerFailure::HostCrashed);
-    QCOMPARE(failure.description(), u"The controller stopped during GetSwitch: signal 9 (Killed)"_qs);
+    QCOMPARE(failure.description(), says);
     QCOMPARE(supervisor.state(), State::Stopped);
     QTest::qWait(50);
     QCOMPARE(betweenCalls.size(), 0);

@@ -25,6 +25,9 @@
 //                   a fifth of a millisecond apart
 //   endless         starts a thread that raises solenoid events as fast as it can until StopEmulation,
 //                   which notes in the recording file how many it raised: "raised(<count>)"
+//   deepreply       writes onto the host's channel a reply whose result is a list nested 30,000 deep
+//   hugelist        writes onto the host's channel a reply whose result says it holds 4 billion values
+//   cutshort        writes onto the host's channel a reply whose result's text ends before its length says
 //   dialog          shows a modal dialog for 300 ms and notes in the recording file the window it was
 //                   shown above: "transient-for(<window id>)", 0 for none
 // With KALEIDON_GAME_LIST set, GameList returns the shape of that name (GameListShapes.h).
@@ -32,9 +35,12 @@
 // With KALEIDON_RECORDING_FILE set, every call is appended to that file as it is made.
 #include "FakeController.h"
 #include "GameListShapes.h"
+#include "HostLaunch.h"
+#include "WireFormat.h"
 
 #include <kaleidon/ControllerFactory.h>
 
+#include <QDataStream>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
@@ -46,8 +52,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <thread>
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +79,32 @@ int number(const char *variable, int fallback)
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(variable, &ok);
     return ok ? value : fallback;
+}
+
+// Writes a reply frame whose result's bytes writeResult makes, as a controller that found the host's
+// channel could, ahead of the host's own reply.
+void writeHostileReply(const std::function<void(QDataStream &)> &writeResult)
+{
+    // A reply with no result, its invalid value's 5 bytes cut off, then the crafted result, and
+    // the header's length patched to match.
+    QByteArray result;
+    QDataStream body(&result, QIODevice::WriteOnly);
+    writeResult(body);
+    QByteArray frame = wire::encode(wire::Reply{0, false, QVariant(), 0, {}}).chopped(5) + result;
+    QDataStream patch(&frame, QIODevice::ReadWrite);
+    patch.device()->seek(3);
+    patch << quint32(frame.size() - 7);
+    for (qsizetype written = 0; written < frame.size();) {
+        const ssize_t now = ::write(hostChannelFd, frame.constData() + written, std::size_t(frame.size() - written));
+        if (now > 0) {
+            written += now;
+        } else if (errno == EAGAIN) {  // the host's end does not block: wait until the bench has read
+            pollfd channel{hostChannelFd, POLLOUT, 0};
+            ::poll(&channel, 1, 1000);
+        } else {
+            return;
+        }
+    }
 }
 
 [[noreturn]] void crash()
@@ -168,6 +205,18 @@ public:
                 raised_ = raised;
             });
         }
+        if (kind == u"deepreply")
+            writeHostileReply([](QDataStream &out) {
+                for (int i = 0; i < 30000; ++i)
+                    out << quint32(QMetaType::QVariantList) << qint8(0) << quint32(1);
+                out << quint32(QMetaType::Int) << qint8(0) << qint32(7);
+            });
+        if (kind == u"hugelist")
+            writeHostileReply(
+                [](QDataStream &out) { out << quint32(QMetaType::QVariantList) << qint8(0) << quint32(0xfffffff0); });
+        if (kind == u"cutshort")
+            writeHostileReply(
+                [](QDataStream &out) { out << quint32(QMetaType::QString) << qint8(0) << quint32(1000) << quint32(0); });
         if (kind == u"flood") {
             joinThreads();
             const int events = number("KALEIDON_FAULT_EVENTS", 1000);
