@@ -144,6 +144,7 @@ void ControllerSupervisor::start()
             });
     } catch (const kaleidon::ControllerError &error) {
         traceLifecycle(QStringLiteral("create-failed"), failureDetails(error));
+        setState(State::NoController);  // a host that ended during the creation said Stopped
         throw;
     }
     traceLifecycle(QStringLiteral("created"), {{QStringLiteral("duration_us"), microsecondsSince(took)}});
@@ -236,10 +237,12 @@ std::unique_ptr<kaleidon::Controller> ControllerSupervisor::createIsolated()
     if (prepared_) {
         // Started before the trace was open: its start is told now.
         traceLifecycle(QStringLiteral("host-started"), {{QStringLiteral("pid"), prepared_->hostPid()}});
-        proxy = startIsolatedController(std::move(prepared_));
+        proxy = std::move(prepared_);
     } else {
-        proxy = startIsolatedController(isolationOptions(true));
+        proxy = spawnIsolatedController(isolationOptions(true));
     }
+    // Connected before the controller is waited for: a slow creation is a wait like any call's,
+    // told and endable.
     proxy_ = proxy.get();
     connect(proxy.get(), &ControllerProxy::hostStopped, this,
             [this](qint32 code, const QString &description, bool duringCall) {
@@ -249,6 +252,7 @@ std::unique_ptr<kaleidon::Controller> ControllerSupervisor::createIsolated()
             });
     connect(proxy.get(), &ControllerProxy::callWaiting, this, &ControllerSupervisor::callWaiting);
     connect(proxy.get(), &ControllerProxy::callSettled, this, &ControllerSupervisor::callSettled);
+    proxy = startIsolatedController(std::move(proxy));
     if (parentWindow_ != 0)
         proxy->setParentWindow(parentWindow_);
     return proxy;

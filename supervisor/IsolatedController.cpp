@@ -360,11 +360,17 @@ bool ControllerProxy::spinUntilReadable() const
 void ControllerProxy::waitForChannel(std::chrono::milliseconds longest)
 {
     QEventLoop loop;
+    QTimer tick;
+    tick.setSingleShot(true);
+    connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(channel_, &QLocalSocket::readyRead, &loop, &QEventLoop::quit);
     connect(channel_, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
     connect(process_, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(longest, &loop, &QEventLoop::quit);
-    loop.exec();
+    tick.start(longest);
+    // Once the program has been told to exit no event loop runs any more: exec() returns at once,
+    // and the wait blocks on the channel instead of turning round without end.
+    if (loop.exec() == -1)
+        channel_->waitForReadyRead(int(longest.count()));
 }
 
 QString ControllerProxy::betweenCalls(const QString &next) const

@@ -8,11 +8,13 @@
 #include "GameRun.h"
 #include "FaultyBench.h"
 #include "HostProcesses.h"
+#include "IsolatedController.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
@@ -109,6 +111,9 @@ private slots:
     void breachesAreToldAsTheyHappen();
     void closingDuringACallWaitsForIt_data();
     void closingDuringACallWaitsForIt();
+    void closingAtAnyMomentOfARestartEndsTheBench_data();
+    void closingAtAnyMomentOfARestartEndsTheBench();
+    void aSlowRestartShowsTheHangNotice();
 };
 
 void FaultyControllerTest::aFaultIsAMessageNamingTheCall_data()
@@ -447,6 +452,89 @@ void FaultyControllerTest::closingDuringACallWaitsForIt()
         QCOMPARE(calls.last(), u"WindowY"_qs);
     QVERIFY(boxes.texts.isEmpty());
     qunsetenv("KALEIDON_FAULT_MS");
+}
+
+void FaultyControllerTest::closingAtAnyMomentOfARestartEndsTheBench_data()
+{
+    QTest::addColumn<QString>("restartFault");  // what the fresh controller does; empty: nothing
+    QTest::addColumn<int>("closeAfterMs");      // after Restart is clicked
+    for (const int ms : {0, 5, 20, 60, 200})
+        QTest::addRow("%d ms after Restart", ms) << QString() << ms;
+    QTest::newRow("during the load's GameList") << "GameList:block" << 300;
+    QTest::newRow("during a slow factory") << "factory:block" << 300;
+    QTest::newRow("during a GameList that runs its own event loop") << "GameList:nestedloop" << 300;
+}
+
+// The user restarts a crashed controller, then clicks About and closes the window at some moment
+// of the restart: the bench ends within the host's grace period, the click runs nothing, and no
+// host is left (cleanup).
+void FaultyControllerTest::closingAtAnyMomentOfARestartEndsTheBench()
+{
+    QFETCH(QString, restartFault);
+    QFETCH(int, closeAfterMs);
+    qputenv("KALEIDON_FAULT_MS", "10000");
+    FaultyBench bench(u"StartEmulation:segfault"_qs, true);
+    QVERIFY(bench.open());
+    QVERIFY(pickGame(bench.window(), u"Alpha"_qs));
+    // The host that crashes has its fault already; the fresh one is started with this one.
+    if (restartFault.isEmpty())
+        bench.clearFault();
+    else
+        qputenv("KALEIDON_FAULT", restartFault.toUtf8());
+    bool finished = false;
+    QObject::connect(&bench.window(), &QDialog::finished, &bench.window(), [&] { finished = true; });
+    QElapsedTimer sinceClose;
+    whileWaiting(&bench.window(), [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return false;
+        QTimer::singleShot(closeAfterMs, &bench.window(), [&] {
+            QTest::mouseClick(bench.control("About"), Qt::LeftButton);
+            sinceClose.start();
+            bench.window().close();
+        });
+        box->findChild<QPushButton *>(u"RestartControllerButton"_qs)->click();
+        return true;
+    });
+    bench.click("StartButton");
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+    QVERIFY2(sinceClose.elapsed() < ControllerProxy::shutdownGrace.count() + 1000, qPrintable(QString::number(sinceClose.elapsed())));
+    // The click ran nothing under the restart: if it ran at all, the restart had ended.
+    const QStringList calls = bench.calls();
+    const qsizetype about = calls.indexOf(u"ShowAboutDialog"_qs);
+    QVERIFY2(about < 0 || about > calls.lastIndexOf(u"WindowY"_qs), qPrintable(calls.join(u' ')));
+    QVERIFY(!bench.window().isVisible());
+    qunsetenv("KALEIDON_FAULT_MS");
+}
+
+// A fresh controller whose factory keeps the bench waiting is announced as any call is, and the
+// user can end it.
+void FaultyControllerTest::aSlowRestartShowsTheHangNotice()
+{
+    FaultyBench bench(u"StartEmulation:segfault"_qs, true);
+    QVERIFY(bench.open());
+    QVERIFY(pickGame(bench.window(), u"Alpha"_qs));
+    qputenv("KALEIDON_FAULT", "factory:block");
+    BoxAnswerer boxes;
+    boxes.answer = restartCaption;
+    QString notice;
+    whileWaiting(&bench.window(), [&] {
+        auto *hang = bench.window().findChild<QDialog *>(u"HangNotice"_qs);
+        if (!hang || !hang->isVisible())
+            return false;
+        notice = hang->findChild<QLabel *>()->text();
+        boxes.answer = u"OK"_qs;
+        QTest::mouseClick(hang->findChild<QPushButton *>(u"EndControllerButton"_qs), Qt::LeftButton);
+        return true;
+    });
+    bench.click("StartButton");
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 2, 10000);
+    QVERIFY2(notice.startsWith(u"The controller has not returned from the controller's creation for 5 s."),
+             qPrintable(notice));
+    QVERIFY2(boxes.texts.last().startsWith(u"The controller stopped during the controller's creation: ended by the user "
+                                           "after 5 s"_qs),
+             qPrintable(boxes.texts.last()));
+    QVERIFY(bench.window().isVisible());
 }
 
 QTEST_MAIN(FaultyControllerTest)

@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <mutex>
 #include <vector>
@@ -124,6 +126,8 @@ private slots:
     void aCrashReportHasTheHostsCoreAndBacktrace();
     void theTraceFileReadsBackAsWritten_data();
     void theTraceFileReadsBackAsWritten();
+    // Last: it tells the program to exit, after which no event loop of this test runs any more.
+    void aWaitOnceTheProgramExitsBlocksOnTheChannel();
 };
 
 void SupervisorTest::startsAndReleases_data()
@@ -658,6 +662,31 @@ void SupervisorTest::theTraceFileReadsBackAsWritten()
     QCOMPARE(failed.call, trace->records.at(kinds.indexOf(u"call StartEmulation"_qs)).sequence);
     if (isolated)
         QCOMPARE(trace->records.last().details.value(u"exit_status").toInt(), 0);
+}
+
+// The program has been told to exit (its window closed) while a call still waits: no event loop
+// runs any more, and the wait blocks on the channel until the call's end rather than turning round
+// without end (which took all the processor and, with each turn's timer, all the memory).
+void SupervisorTest::aWaitOnceTheProgramExitsBlocksOnTheChannel()
+{
+    FaultScope scope(u"StartEmulation:block"_qs);
+    ControllerFacility facility;
+    SupervisorOptions options = optionsFor(true);
+    options.isolation.callTimeout = std::chrono::milliseconds(1500);
+    ControllerSupervisor supervisor(facility, options);
+    supervisor.start();
+    QCoreApplication::exit(0);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const kaleidon::ControllerError hang = failureOf([&] { supervisor.controller()->StartEmulation(0, 99); });
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    QCOMPARE(hang.code(), ControllerFailure::HostHung);
+    const auto cpuMs = [](const rusage &usage) {
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    };
+    // A wait that turns round takes the whole 1.5 s of processor time.
+    QVERIFY2(cpuMs(after) - cpuMs(before) < 500, qPrintable(QString::number(cpuMs(after) - cpuMs(before))));
 }
 
 QTEST_GUILESS_MAIN(SupervisorTest)

@@ -267,12 +267,17 @@ bool BenchWindow::load()
 
 void BenchWindow::restartController()
 {
-    try {
-        loadFromController();
-    } catch (...) {
-        callGuard_.reportCurrentFailure(false);
-        supervisor_.release();
-    }
+    // Asked for just before the window closed: there is nothing left to restart.
+    if (unloaded_)
+        return;
+    callGuard_.runWithoutController([this] {
+        try {
+            loadFromController();
+        } catch (...) {
+            supervisor_.release();
+            throw;
+        }
+    });
 }
 
 void BenchWindow::loadFromController()
@@ -393,6 +398,7 @@ void BenchWindow::closeEvent(QCloseEvent *event)
 void BenchWindow::Form_Unload()
 {
     // Dropping the reference releases the controller; no stop request is sent first.
+    unloaded_ = true;
     supervisor_.release();
 }
 

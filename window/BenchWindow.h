@@ -176,6 +176,7 @@ private:
     ControllerEvents controllerEvents_{this};
     ControllerSupervisor supervisor_;
     CallGuard callGuard_;
+    bool unloaded_ = false;  // the window has closed and let its controller go
     SolenoidLogModel *solenoidLog_ = nullptr;  // SolenoidList's model, owned by it
     Announcer *announcer_ = nullptr;           // tells a screen reader what changed, owned by the window
     std::unique_ptr<ScriptRecorder> recorder_;

@@ -44,14 +44,16 @@ public:
     template <typename Handler>
     void run(Handler &&handler)
     {
-        if (!admit())
-            return;
-        const Scope scope(*this);
-        try {
-            handler();
-        } catch (...) {
-            reportCurrentFailure();
-        }
+        if (admit())
+            call(handler);
+    }
+    // The same for a handler that brings a fresh controller, so needs none running: a restart is a
+    // call like any other (input dropped, a close waits for it and ends the host).
+    template <typename Handler>
+    void runWithoutController(Handler &&handler)
+    {
+        if (depth_ == 0 && !closeRequested_)
+            call(handler);
     }
 
     // As run(), but tells the user nothing: neither that no controller runs nor how the handler
@@ -97,6 +99,16 @@ private:
 
     // Whether a handler may run now; when not because no controller runs, says so if tell.
     bool admit(bool tell = true);
+    template <typename Handler>
+    void call(Handler &handler)
+    {
+        const Scope scope(*this);
+        try {
+            handler();
+        } catch (...) {
+            reportCurrentFailure();
+        }
+    }
     // Takes the input queued while the call ran and drops it, then lifts the filter.
     void dropInputQueuedDuringTheCall();
     // Applies the keys typed during the calls that have ended, in order, each to the control that
