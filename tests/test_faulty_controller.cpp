@@ -176,7 +176,8 @@ void FaultyControllerTest::aFaultIsAMessageNamingTheCall()
         QVERIFY(boxes.buttons.first().contains(restartCaption));
         QVERIFY2(boxes.fitted.first(), "the crash message is taller than the screen");
         QVERIFY2(boxes.selectable.first(), "the crash message's text cannot be selected");
-        if (isolated)
+        // A host that ended by itself is described; one the bench ended for a breach is not a crash.
+        if (isolated && !says.contains(u"ended after it sent"))
             QVERIFY2(boxes.texts.first().contains(u"The controller host was process "_qs), qPrintable(boxes.texts.first()));
         QVERIFY(childProcesses().isEmpty());
     } else {
