@@ -10,6 +10,15 @@ namespace wire {
 namespace {
 
 constexpr quint32 nullLength = 0xffffffffu;
+// The one type of the bench's own that crosses: a game list's item of a type the channel does not
+// carry, as its type's name (GameListShape.h). It travels as QDataStream writes a user type: its
+// registered name, then its one text.
+constexpr QByteArrayView foreignValueName("ForeignValue", sizeof "ForeignValue");  // with its NUL
+
+bool isForeignValue(const QVariant &value)
+{
+    return value.metaType().name() == QByteArrayView("ForeignValue");
+}
 
 // The bytes a value of a fixed-size type takes after its type and null flag, or -1. Floats travel
 // as doubles, QDataStream's default precision.
@@ -101,6 +110,8 @@ public:
         case QMetaType::QVariantMap:
         case QMetaType::QVariantHash:
             return depth < deepestNesting && each([this, depth] { return text() && value(depth + 1); });
+        case QMetaType::User:
+            return named(foreignValueName) && text();
         default:
             return false;
         }
@@ -123,6 +134,15 @@ private:
         number = qFromBigEndian<quint32>(bytes_.data() + at_);
         at_ += 4;
         return true;
+    }
+    bool named(QByteArrayView name)
+    {
+        quint32 length = 0;
+        if (!number(length) || length != quint32(name.size()) || bytes_.size() - at_ < name.size())
+            return false;
+        const bool same = bytes_.sliced(at_, name.size()) == name;
+        at_ += name.size();
+        return same;
     }
     bool byteArray()
     {
@@ -200,7 +220,7 @@ std::optional<QVariant> carriedForm(const QVariant &value, int depth)
     case QMetaType::QVariantHash:
         return carriedItems(value.toHash(), depth);
     default:
-        if (isCarriedType(value.typeId()))
+        if (isCarriedType(value.typeId()) || isForeignValue(value))
             return value;
         if (value.canConvert<QString>())
             return QVariant(value.toString());
