@@ -26,7 +26,8 @@ const CaseInfo cases[] = {
     {"stress", "A second controller in the same process works; switch storms, quick pause and resume, and a stop "
                "amid a storm leave it answering, with no event after the stop"},
     {"timing", "Every call but the dialogs returns within the time bound"},
-    {"lifetime", "The controller is destroyed within 2 s, no event arrives after that, and its process exits cleanly"},
+    {"lifetime", "The controller is destroyed within 2 s, no event arrives after that, no process it started runs "
+                 "on, and its process exits cleanly"},
     {"dialogs", "The options, paths and about dialogs open and return"},
     {"explore", "Random call sequences keep the contract's model; a failing one is shrunk to the shortest"},
 };

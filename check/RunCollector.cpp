@@ -209,6 +209,9 @@ CaseResult RunCollector::lifetime() const
             result.fail(QStringLiteral("no event arrives after the controller is destroyed"),
                         QStringLiteral("%1 event(s) arrived after the %2 part's controller was destroyed")
                             .arg(end.eventsAfterDestruction).arg(ending.group));
+        for (const QString &command : end.leftRunning)
+            result.fail(QStringLiteral("no process the controller started runs after it is destroyed"),
+                        QStringLiteral("the %1 part's controller left a process running: %2").arg(ending.group, command));
         if (!end.exitedCleanly)
             result.fail(QStringLiteral("the controller's process exits cleanly"),
                         QStringLiteral("the %1 part's process %2").arg(ending.group, end.how));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ControllerServer.h"
 
+#include "ChildProcesses.h"
+
 #include "ControllerFacility.h"
 #include "ControllerFailure.h"
 #include "GameListShape.h"
@@ -167,9 +169,12 @@ void ControllerServer::destroyController()
     took.start();
     controller_.reset();
     const qint64 microseconds = took.nsecsElapsed() / 1000;
+    // What the controller started and left running ends with the host, and is named.
+    const QStringList leftRunning = ChildProcesses::commandLines();
+    ChildProcesses::endAll();
     // Events raised before or while the destructor ran go first: the bench counts only those that
     // follow the mark, raised after the controller was gone.
-    send(wire::encode(wire::Destroyed{microseconds, outgoing_.eventsNumbered()}));
+    send(wire::encode(wire::Destroyed{microseconds, outgoing_.eventsNumbered(), leftRunning}));
     outgoing_.flush(std::chrono::seconds(3));
     // The channel closes as the host ends: that is no longer the bench going away.
     disconnect(&channel_, &QLocalSocket::disconnected, nullptr, nullptr);

@@ -6,6 +6,7 @@
 //                            [--frame-interval-ms MS] [--event-bound EVENTS] [--search-path DIR]...
 //                            [--call-state-fd FD]
 #include "ControllerFacility.h"
+#include "ChildProcesses.h"
 #include "ControllerServer.h"
 
 #include <QApplication>
@@ -68,6 +69,9 @@ int main(int argc, char *argv[])
 
     // The channel is the bench's and this host's alone: no process the controller starts inherits it.
     ::fcntl(channelFd, F_SETFD, FD_CLOEXEC);
+
+    // Whatever the controller starts stays this host's, to end with it.
+    ChildProcesses::adoptOrphans();
 
     ControllerFacility facility;
     // The bench names the folders it searches, so that both modes find the same plugin; without

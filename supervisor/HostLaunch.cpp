@@ -49,6 +49,7 @@ int launchHost(QProcess &process, const QString &executable, const QStringList &
         if (callState >= 0)
             ::dup2(::fcntl(callState, F_DUPFD_CLOEXEC, 10), hostCallStateFd);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::setpgid(0, 0);  // a group of its own, which the bench ends with the host
         if (::getppid() != bench)  // the bench died before the line above took effect
             ::_exit(1);
     });

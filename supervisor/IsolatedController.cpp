@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <csignal>
 #include <poll.h>
 
 namespace {
@@ -146,6 +147,8 @@ HostShutdown ControllerProxy::shutdown()
     if (destroyed_)
         result.destroyTook = std::chrono::microseconds(destroyed_->destroyMicroseconds);
     result.eventsAfterDestruction = eventsAfterDestroy_;
+    if (destroyed_)
+        result.leftRunning = destroyed_->leftRunning;
     shutdown_ = result;
     stopped_ = true;
     return result;
@@ -424,6 +427,10 @@ void ControllerProxy::reap(std::chrono::milliseconds grace)
         process_->kill();
         process_->waitForFinished(-1);
     }
+    // The host leads a process group: what the controller started in it ends with the host, also
+    // when the host could not end it itself (a crash, a kill).
+    if (hostPid_ > 0 && process_->state() == QProcess::NotRunning)
+        ::kill(-pid_t(hostPid_), SIGKILL);
     tellEnded();
 }
 

@@ -63,6 +63,7 @@ struct HostShutdown
     QString how;                           // e.g. "exited with status 0", "signal 11 (Segmentation fault)", "killed after 3 s"
     std::chrono::microseconds destroyTook{0}; // time the controller's destructor took in the host
     int eventsAfterDestruction = 0;        // events that reached the bench after the controller was destroyed
+    QStringList leftRunning;               // the processes the controller started and left running (ended since)
 };
 
 // The bench's side of a controller running in the host: a kaleidon::Controller like any other.

@@ -99,7 +99,7 @@ QByteArray encode(const Recreate &)
 
 QByteArray encode(const Destroyed &message)
 {
-    return frame(Kind::Destroyed, [&](QDataStream &out) { out << message.destroyMicroseconds << message.eventsSent; });
+    return frame(Kind::Destroyed, [&](QDataStream &out) { out << message.destroyMicroseconds << message.eventsSent << message.leftRunning; });
 }
 
 std::optional<Ready> decodeReady(const QByteArray &payload)
@@ -155,7 +155,9 @@ std::optional<ParentWindow> decodeParentWindow(const QByteArray &payload)
 std::optional<Destroyed> decodeDestroyed(const QByteArray &payload)
 {
     return decodeWith<Destroyed>(payload,
-                                 [](QDataStream &in, Destroyed &message) { in >> message.destroyMicroseconds >> message.eventsSent; });
+                                 [](QDataStream &in, Destroyed &message) { in >> message.destroyMicroseconds >> message.eventsSent;
+                                     readTexts(in, message.leftRunning);
+                                 });
 }
 
 void FrameReader::append(const QByteArray &bytes)

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <QStringList>
 #include <QVariantList>
 #include <QtGlobal>
 
@@ -20,7 +21,7 @@ namespace wire {
 
 // Raised whenever a message changes shape; both ends come from one build, so a mismatch means a
 // stray host and is refused.
-inline constexpr quint16 protocolVersion = 3;
+inline constexpr quint16 protocolVersion = 4;
 // The largest payload a frame may carry. A larger one is not a frame this protocol writes: the
 // stream is refused as corrupt before any of it is kept.
 inline constexpr quint32 largestPayload = 256u * 1024u * 1024u;
@@ -98,6 +99,7 @@ struct Destroyed
 {
     qint64 destroyMicroseconds = 0;  // how long the controller's destructor ran
     quint32 eventsSent = 0;          // as in Reply: the events numbered and sent before this mark
+    QStringList leftRunning;         // the command lines of the processes the controller left running
 };
 
 QByteArray encode(const Ready &message);

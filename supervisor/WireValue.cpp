@@ -118,6 +118,7 @@ public:
     }
 
     bool values() { return each([this] { return value(0); }); }
+    bool texts() { return each([this] { return text(); }); }
 
 private:
     bool skip(qsizetype count)
@@ -243,6 +244,11 @@ void readValue(QDataStream &in, QVariant &value)
 void readValues(QDataStream &in, QVariantList &values)
 {
     readChecked(in, values, [](Walker &walker) { return walker.values(); });
+}
+
+void readTexts(QDataStream &in, QStringList &texts)
+{
+    readChecked(in, texts, [](Walker &walker) { return walker.texts(); });
 }
 
 }  // namespace wire

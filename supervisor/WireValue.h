@@ -24,7 +24,8 @@ std::optional<QVariant> carriedForm(const QVariant &value);
 // Reads one value from in, or sets in's status to ReadCorruptData, reading nothing, when the bytes
 // ahead are not a value the channel carries.
 void readValue(QDataStream &in, QVariant &value);
-// The same for a list of values (a call's arguments).
+// The same for a list of values (a call's arguments), and for a list of texts.
 void readValues(QDataStream &in, QVariantList &values);
+void readTexts(QDataStream &in, QStringList &texts);
 
 }  // namespace wire

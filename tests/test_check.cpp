@@ -244,6 +244,19 @@ QTest::newRow("shared static state broken by a second controller")
         compareJunitWithJson(run);
     }
 
+    // The controller starts a process, detached from it, and leaves it running after its
+    // destruction: the lifetime case names its command line.
+    void aProcessLeftRunningFailsTheLifetime()
+    {
+        qputenv("KALEIDON_FAULT", "StartEmulation:daemon");
+        const CheckRun run = runCheck({QStringLiteral(KALEIDON_FAULTY_PLUGIN)});
+        qunsetenv("KALEIDON_FAULT");
+        QCOMPARE(run.exitStatus, 1);
+        QCOMPARE(run.verdicts.value(QStringLiteral("lifetime")), QStringLiteral("fail"));
+        QVERIFY2(run.findings.value(QStringLiteral("lifetime")).contains(u"controller left a process running: sleep 1001"_qs),
+                 qPrintable(run.table));
+    }
+
     // The run's time limit passes during the games: the cases not decided by then are reported
     // as not run, every report is written, and the run does not pass.
     void theTimeLimitEndsTheRunWithItsReports()

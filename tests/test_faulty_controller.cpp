@@ -28,6 +28,8 @@
 #include <csignal>
 #include <functional>
 
+#include <csignal>
+
 namespace {
 
 const QString restartCaption = QStringLiteral("Restart controller");
@@ -114,6 +116,8 @@ private slots:
     void closingAtAnyMomentOfARestartEndsTheBench_data();
     void closingAtAnyMomentOfARestartEndsTheBench();
     void aSlowRestartShowsTheHangNotice();
+    void whatTheControllerStartedEndsWithTheBench_data();
+    void whatTheControllerStartedEndsWithTheBench();
 };
 
 void FaultyControllerTest::aFaultIsAMessageNamingTheCall_data()
@@ -536,6 +540,29 @@ void FaultyControllerTest::aSlowRestartShowsTheHangNotice()
                                            "after 5 s"_qs),
              qPrintable(boxes.texts.last()));
     QVERIFY(bench.window().isVisible());
+}
+
+void FaultyControllerTest::whatTheControllerStartedEndsWithTheBench_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("a child") << "StartEmulation:fork";
+    QTest::newRow("a detached child in a session of its own") << "StartEmulation:daemon";
+}
+
+// The controller starts a process and leaves it running: it ends when the window closes.
+void FaultyControllerTest::whatTheControllerStartedEndsWithTheBench()
+{
+    QFETCH(QString, fault);
+    FaultyBench bench(fault, true);
+    QVERIFY(bench.open());
+    QVERIFY(startGame(bench.window()));
+    QString noted;
+    QTRY_VERIFY((noted = bench.recorded().filter(u"forked("_qs).value(0)).size() > 0);
+    const pid_t started = pid_t(noted.section(u'(', 1).chopped(1).toInt());
+    QVERIFY(started > 0);
+    QCOMPARE(::kill(started, 0), 0);
+    bench.window().close();
+    QTRY_VERIFY(::kill(started, 0) != 0);
 }
 
 QTEST_MAIN(FaultyControllerTest)

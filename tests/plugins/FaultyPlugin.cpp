@@ -25,6 +25,9 @@
 //                   a fifth of a millisecond apart
 //   endless         starts a thread that raises solenoid events as fast as it can until StopEmulation,
 //                   which notes in the recording file how many it raised: "raised(<count>)"
+//   fork            starts "sleep 1000" as a child and notes "forked(<pid>)" in the recording file
+//   daemon          starts "sleep 1001" detached: a child in a session of its own forks it and exits;
+//                   notes "forked(<pid>)" of the detached process
 //   deepreply       writes onto the host's channel a reply whose result is a list nested 30,000 deep
 //   hugelist        writes onto the host's channel a reply whose result says it holds 4 billion values
 //   cutshort        writes onto the host's channel a reply whose result's text ends before its length says
@@ -51,6 +54,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -58,6 +62,8 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -105,6 +111,41 @@ void writeHostileReply(const std::function<void(QDataStream &)> &writeResult)
             return;
         }
     }
+}
+
+// Notes the calling process's id in the recording file; safe between fork and exec.
+void noteOwnPid()
+{
+    const char *file = std::getenv("KALEIDON_RECORDING_FILE");
+    if (!file)
+        return;
+    char line[32];
+    const int length = std::snprintf(line, sizeof line, "forked(%d)\n", int(::getpid()));
+    const int descriptor = ::open(file, O_WRONLY | O_APPEND | O_CREAT, 0644);
+    if (descriptor >= 0) {
+        ssize_t written = ::write(descriptor, line, std::size_t(length));
+        (void)written;
+        ::close(descriptor);
+    }
+}
+
+// Starts "sleep seconds", a child of this process, or detached from it as a daemon detaches.
+void startSleep(const char *seconds, bool detached)
+{
+    const pid_t child = ::fork();
+    if (child != 0) {
+        if (detached)
+            ::waitpid(child, nullptr, 0);
+        return;
+    }
+    if (detached) {
+        ::setsid();
+        if (::fork() != 0)
+            ::_exit(0);
+    }
+    noteOwnPid();
+    ::execlp("sleep", "sleep", seconds, static_cast<char *>(nullptr));
+    ::_exit(127);
 }
 
 [[noreturn]] void crash()
@@ -205,6 +246,10 @@ public:
                 raised_ = raised;
             });
         }
+        if (kind == u"fork")
+            startSleep("1000", false);
+        if (kind == u"daemon")
+            startSleep("1001", true);
         if (kind == u"deepreply")
             writeHostileReply([](QDataStream &out) {
                 for (int i = 0; i < 30000; ++i)

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#include "ChildProcesses.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ChildProcesses {
+
+namespace {
+
+// The children of process pid, of any of its threads.
+QList<pid_t> childrenOf(const QString &pid)
+{
+    QList<pid_t> children;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task + QStringLiteral("/children")));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : file.readAll().split(' ')) {
+            if (const pid_t id = child.trimmed().toInt(); id > 0)
+                children << id;
+        }
+    }
+    return children;
+}
+
+QString commandLineOf(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(process %1)").arg(pid);
+    QByteArray line = file.readAll();
+    if (line.endsWith('\0'))
+        line.chop(1);
+    return line.isEmpty() ? QStringLiteral("(process %1)").arg(pid) : QString::fromLocal8Bit(line.replace('\0', ' '));
+}
+
+void collect(const QString &pid, QStringList &lines)
+{
+    for (const pid_t child : childrenOf(pid)) {
+        lines << commandLineOf(child);
+        collect(QString::number(child), lines);
+    }
+}
+
+}  // namespace
+
+void adoptOrphans()
+{
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+QStringList commandLines()
+{
+    QStringList lines;
+    collect(QStringLiteral("self"), lines);
+    return lines;
+}
+
+void endAll()
+{
+    // Each round ends this process's children; their own children are then handed to it.
+    for (int round = 0; round < 64; ++round) {
+        const QList<pid_t> children = childrenOf(QStringLiteral("self"));
+        if (children.isEmpty())
+            return;
+        for (const pid_t child : children)
+            ::kill(child, SIGKILL);
+        for (const pid_t child : children)
+            ::waitpid(child, nullptr, 0);
+    }
+}
+
+}  // namespace ChildProcesses
