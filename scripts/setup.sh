@@ -32,6 +32,8 @@ packages=(
   at-spi2-core       # the accessibility bus that screen readers listen on, for the same test
   python3-pyatspi    # the test's listener on that bus
   python3            # test_check parses kaleidon-check's JUnit report with it
+  clang              # scripts/fuzz-wire.sh builds the wire decoder's fuzz target with it
+  libclang-rt-14-dev # libFuzzer and clang's sanitizer runtimes, for the same
   gdb                # the crashing thread's backtrace, with --backtrace; test_supervisor takes one
   appstream          # appstreamcli validates the AppStream entry: test_distribution_metadata, check-deb.sh
   mandoc             # test_distribution_metadata lints the man pages with it
