@@ -297,17 +297,6 @@ void print(FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
-bool writeReport(const QString &path, const QByteArray &contents)
-{
-    if (path.isEmpty())
-        return true;
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size())
-        return true;
-    print(stderr, QStringLiteral("kaleidon-check: cannot write %1: %2\n").arg(path, file.errorString()));
-    return false;
-}
-
 }  // namespace
 
 CaseResult replayTrace(const QString &traceFile, const Trace &trace, IsolationOptions host, QString *loadFailure)
@@ -367,6 +356,6 @@ int runReplays(const ReplayRun &run)
                                                                  plugins.join(QStringLiteral(", ")));
     report.seconds = clock.elapsed() / 1000.0;
     print(stdout, tableText(report));
-    const bool written = writeReport(run.junitFile, junitXml(report)) && writeReport(run.jsonFile, jsonText(report));
+    const bool written = writeReportFiles(report, run.junitFile, run.jsonFile);
     return written ? exitStatus(report) : 2;
 }

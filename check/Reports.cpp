@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "Reports.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -191,4 +193,25 @@ int exitStatus(const RunReport &report)
     if (report.loadFailure)
         return 2;
     return countOf(report, Verdict::Fail) > 0 || report.cutShort ? 1 : 0;
+}
+
+namespace {
+
+bool writeReportFile(const QString &path, const QByteArray &contents)
+{
+    if (path.isEmpty())
+        return true;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size())
+        return true;
+    std::fputs(QStringLiteral("kaleidon-check: cannot write %1: %2\n").arg(path, file.errorString()).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    return false;
+}
+
+}  // namespace
+
+bool writeReportFiles(const RunReport &report, const QString &junitFile, const QString &jsonFile)
+{
+    return writeReportFile(junitFile, junitXml(report)) && writeReportFile(jsonFile, jsonText(report));
 }

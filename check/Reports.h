@@ -33,6 +33,9 @@ struct RunReport
 QString tableText(const RunReport &report);
 QByteArray junitXml(const RunReport &report);
 QByteArray jsonText(const RunReport &report);
+// Writes the JUnit and JSON reports to the files given (an empty path: that report is not asked
+// for). False, with the reason on standard error, when a file cannot be written.
+bool writeReportFiles(const RunReport &report, const QString &junitFile, const QString &jsonFile);
 
 // The run's properties, by name, in the order the reports give them.
 QList<std::pair<QString, QString>> subjectProperties(const RunSubject &about);

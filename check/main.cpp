@@ -107,17 +107,6 @@ void failRequiredSkips(QList<CaseResult> &cases, const QStringList &required)
     }
 }
 
-bool writeFile(const QString &path, const QByteArray &contents)
-{
-    if (path.isEmpty())
-        return true;
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size())
-        return true;
-    print(stderr, QStringLiteral("kaleidon-check: cannot write %1: %2\n").arg(path, file.errorString()));
-    return false;
-}
-
 int runCheck(CheckOptions options)
 {
     if (options.explore.enabled && !options.explore.seedGiven)
@@ -158,7 +147,7 @@ int runCheck(CheckOptions options)
         report.cases.clear();
     failRequiredSkips(report.cases, options.required);
     print(stdout, tableText(report));
-    const bool written = writeFile(options.junitFile, junitXml(report)) && writeFile(options.jsonFile, jsonText(report));
+    const bool written = writeReportFiles(report, options.junitFile, options.jsonFile);
     return written ? exitStatus(report) : 2;
 }
 
