@@ -26,7 +26,7 @@ packages=(
   libxcb1-dev        # test_window_layout reads the window's position hints from the X server
   libxcb-damage0-dev # the startup benchmark sees the window's first paint through the X server
   pkgconf            # test_install builds the example with pkg-config alone
-  weston             # test_display_keeps_focus_wayland: a headless Wayland compositor
+  weston             # test_display_keeps_focus_wayland: a Wayland compositor with a seat, in a window on Xvfb
   qt6-wayland        # Qt's Wayland platform, for the same test
   dbus-daemon        # test_solenoid_log_screen_reader: a private session bus (dbus-run-session)
   at-spi2-core       # the accessibility bus that screen readers listen on, for the same test

@@ -4,11 +4,15 @@
 #include "DotMatrix.h"
 #include "KeyboardSwitches.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
@@ -40,16 +44,28 @@ Qt::WindowFlags displayFlags(const SimulatorSettings &settings)
     return flags;
 }
 
-bool windowSystemPlacesWindows()
+bool onWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+bool windowSystemPlacesWindows()
+{
+    return onWayland();
+}
+
 QStringList matrixLines(const DisplayContent &content)
 {
+    if (content.gameName.isEmpty())
+        return {};  // no game runs
     const QString score = QLocale::c().toString(content.machine.score).replace(QLatin1Char(','), QLatin1Char('.'));
     return {content.gameName.toUpper(), content.paused ? QStringLiteral("- PAUSED -") : content.infoLine,
             QStringLiteral("SCORE %1").arg(score)};
+}
+
+QString titleFor(const QString &gameName)
+{
+    return gameName.isEmpty() ? QStringLiteral("Kaleidon Simulator") : QStringLiteral("Kaleidon Simulator: %1").arg(gameName);
 }
 
 bool sameText(const DisplayContent &a, const DisplayContent &b)
@@ -75,6 +91,7 @@ qreal paintedPixelRatio(const QPainter &painter)
 DisplayWindow::DisplayWindow(SwitchHandler onSwitch) : onSwitch_(std::move(onSwitch))
 {
     setObjectName(QStringLiteral("SimulatorDisplay"));
+    setWindowTitle(titleFor(QString()));
     // Starting a game from the bench must not take the keyboard away from the bench.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::ClickFocus);
@@ -91,6 +108,29 @@ QString DisplayWindow::compositorPlacesNote()
 {
     return QStringLiteral("The compositor places this window: the window position settings are kept, "
                           "but cannot move it on Wayland.");
+}
+
+bool DisplayWindow::showingTakesTheKeyboard()
+{
+    return onWayland();
+}
+
+void DisplayWindow::showBeforeOtherWindows()
+{
+    show();
+    // Shown means painted and handed to the compositor, which then maps the window in the order
+    // it was told: a round trip or two, unless the compositor is stuck.
+    const QDeadlineTimer deadline(3000);
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (windowHandle()->isExposed() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The first frame is drawn as the window is exposed, and sent on with the events after it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void DisplayWindow::applySettings(const SimulatorSettings &settings)
@@ -144,8 +184,8 @@ void DisplayWindow::setContent(const DisplayContent &content)
     const bool lampsChanged = !sameLamps(content, content_);
     if (!textChanged && !lampsChanged)
         return;
-    if (content.gameName != content_.gameName || windowTitle().isEmpty())
-        setWindowTitle(QStringLiteral("Kaleidon Simulator: %1").arg(content.gameName));
+    if (content.gameName != content_.gameName)
+        setWindowTitle(titleFor(content.gameName));
     content_ = content;
     if (textChanged) {
         dots_ = dotMatrixText(matrixLines(content_));

@@ -48,6 +48,12 @@ public:
     void setContent(const DisplayContent &content);
 
     const DisplayLayout &layout() const { return layout_; }
+    // Whether the window system gives the keyboard to every window shown anew, with no way for
+    // the bench to take it back (a Wayland compositor: only a window it activated may ask).
+    static bool showingTakesTheKeyboard();
+    // Shows the window and waits, a few seconds at most, until the window system shows it, so
+    // that a window opened after it is the one that gets the keyboard.
+    void showBeforeOtherWindows();
     // What the window says about its place when the window system places it itself (on
     // Wayland the compositor does, and the window position settings cannot).
     static QString compositorPlacesNote();

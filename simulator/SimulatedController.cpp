@@ -28,6 +28,11 @@ SimulatedController::SimulatedController(SimulatorOptions options)
       manualClock_(dynamic_cast<ManualClock *>(clock_.get())), store_(options_.settingsFile),
       settings_(store_.load()), emulation_(*clock_, switches_, emulationEvents())
 {
+    // Where a window shown anew always takes the keyboard and nothing can give it back, the
+    // display is shown now, before the bench's window opens, and stays until the controller
+    // goes: starting a game then shows no new window.
+    if (DisplayWindow::showingTakesTheKeyboard())
+        display().showBeforeOtherWindows();
 }
 
 SimulatedController::~SimulatedController()
@@ -72,10 +77,7 @@ void SimulatedController::StartEmulation(qint32, qint32)
 
     running_ = &game;
     paused_ = false;
-    if (!display_) {
-        display_ = std::make_unique<DisplayWindow>([this](qint32 number, qint32 state) { SetSwitch(number, state); });
-        display_->applySettings(settings_);
-    }
+    display();
     updateDisplay();
     display_->show();
     emulation_.start(game, options_.seed.value_or(QRandomGenerator::global()->generate()),
@@ -87,8 +89,21 @@ void SimulatedController::StopEmulation()
     emulation_.stop();
     running_ = nullptr;
     paused_ = false;
-    if (display_)
+    if (!display_)
+        return;
+    if (DisplayWindow::showingTakesTheKeyboard())
+        display_->setContent({});  // stays, dark, for the next game
+    else
         display_->hide();
+}
+
+DisplayWindow &SimulatedController::display()
+{
+    if (!display_) {
+        display_ = std::make_unique<DisplayWindow>([this](qint32 number, qint32 state) { SetSwitch(number, state); });
+        display_->applySettings(settings_);
+    }
+    return *display_;
 }
 
 void SimulatedController::SetPaused(qint32 paused)

@@ -57,7 +57,7 @@ public:
     // With manual time only: moves the clock on by ms and returns when the machine has run
     // up to it and emitted every event of that time.
     void advanceTime(qint64 ms);
-    // The display window, once a game has been started; for tests.
+    // The display window, once a game has been started (on Wayland, from the start); for tests.
     DisplayWindow *displayWindow() const { return display_.get(); }
 
     void StartEmulation(qint32 first, qint32 second) override;
@@ -114,6 +114,8 @@ private:
     // Safe from any thread: brings the display up to date soon, on the window's thread.
     void requestDisplayUpdate();
     void updateDisplay();
+    // The display window, made with the settings when first needed.
+    DisplayWindow &display();
     EmulationThread::Events emulationEvents();
 
     const SimulatorOptions options_;

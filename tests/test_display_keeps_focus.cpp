@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The bench on the real simulator plugin, as a user types into a display setting while a game
-// runs: every keystroke is written, the display follows it on the window it has, and the keyboard
-// stays in the field. Registered twice: under the X server, and under a Wayland compositor
-// (tests/run_under_weston.sh), where a display shown anew is placed and activated by the
-// compositor, and where the display cannot place itself.
+// runs, with the controller in its host and in the bench's process: every keystroke is written,
+// the display follows it on the window it has, and the keyboard stays in the field. Registered
+// twice: under the X server, and under a Wayland compositor with a seat (tests/run_under_weston.sh),
+// which gives the keyboard to every window it maps and where the display cannot place itself.
 #include "BenchWindow.h"
 #include "EventCounter.h"
 #include "SimulatorDisplay.h"
@@ -36,11 +36,20 @@ private slots:
     void init();
     void cleanup() { window_.reset(); }
 
+    void typingABorderWritesEachKeystrokeAndKeepsTheFocus_data() { modes(); }
     void typingABorderWritesEachKeystrokeAndKeepsTheFocus();
+    void stopAndStartAgainKeepTheFocus_data() { modes(); }
+    void stopAndStartAgainKeepTheFocus();
+    void windowPositionOnThisPlatform_data() { modes(); }
     void windowPositionOnThisPlatform();
 
 private:
+    static void modes();
+    // The bench opened as a user opens it, in the mode of the test's row.
+    bool openBench();
     bool startGame();
+    // The display, where the test can see it: in the bench's process only.
+    QWidget *display() const { return isolated_ ? nullptr : simulatorDisplay(); }
     // A key as the window system delivers it: to the window that has the keyboard focus.
     void typeKey(char key) const;
     bool benchHasTheFocus(QWidget *field) const;
@@ -49,14 +58,25 @@ private:
 
     ControllerFacility facility_;
     std::unique_ptr<BenchWindow> window_;
+    bool isolated_ = false;
 };
+
+void DisplayKeepsFocusTest::modes()
+{
+    QTest::addColumn<bool>("isolated");
+    QTest::newRow("isolated") << true;
+    QTest::newRow("in-process") << false;
+}
 
 void DisplayKeepsFocusTest::init()
 {
-    window_ = std::make_unique<BenchWindow>(facility_);
+    isolated_ = QTest::currentDataTag() == QByteArrayView("isolated");
+    SupervisorOptions options;
+    options.isolated = isolated_;
+    window_ = std::make_unique<BenchWindow>(facility_, options);
 }
 
-bool DisplayKeepsFocusTest::startGame()
+bool DisplayKeepsFocusTest::openBench()
 {
     MessageBoxCatcher catcher;  // a plugin that fails to load says so in a box; do not hang on it
     if (!window_->load()) {
@@ -67,43 +87,55 @@ bool DisplayKeepsFocusTest::startGame()
     if (!QTest::qWaitForWindowExposed(window_.get()))
         return false;
     // Where the platform lets a window ask for the focus (X11), the bench has it, as it would
-    // after a click; a Wayland compositor decides that alone.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    // after a click; a Wayland compositor gives it to the window it mapped last.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
         window_->activateWindow();
-        if (!QTest::qWaitForWindowActive(window_.get()))
-            return false;
-    }
+    // A compositor tells the window it has the keyboard a little after it maps it.
+    return QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == window_->windowHandle(); });
+}
+
+bool DisplayKeepsFocusTest::startGame()
+{
+    if (!openBench())
+        return false;
     auto *games = control<QComboBox>("GameNames");
     for (int i = 0; i < games->count() && games->currentText() != QLatin1String("Comet Run"); ++i)
         QTest::keyClick(games, Qt::Key_Down);
     QTest::mouseClick(control<QPushButton>("StartButton"), Qt::LeftButton);
-    QWidget *display = simulatorDisplay();
-    return display && QTest::qWaitForWindowExposed(display);
+    if (isolated_) {
+        // The host's display is out of the test's sight: give a window it maps anew the time to
+        // take the keyboard, as it would on a compositor that activates what it maps.
+        return !QTest::qWaitFor([this] { return QGuiApplication::focusWindow() != window_->windowHandle(); }, 1000);
+    }
+    return display() && QTest::qWaitForWindowExposed(display());
 }
 
 void DisplayKeepsFocusTest::typeKey(char key) const
 {
-    // A compositor without a keyboard (weston's headless one) gives no window the focus; a key
-    // would reach the bench there, unless the display took the focus for itself.
-    QWindow *focused = QGuiApplication::focusWindow();
-    QTest::keyClick(focused ? focused : window_->windowHandle(), key);
+    QTest::keyClick(QGuiApplication::focusWindow(), key);
 }
 
 bool DisplayKeepsFocusTest::benchHasTheFocus(QWidget *field) const
 {
-    const QWindow *focused = QGuiApplication::focusWindow();
-    return (focused == nullptr || focused == window_->windowHandle()) && window_->focusWidget() == field;
+    return QGuiApplication::focusWindow() == window_->windowHandle() && window_->focusWidget() == field;
 }
 
 void DisplayKeepsFocusTest::typingABorderWritesEachKeystrokeAndKeepsTheFocus()
 {
-    QVERIFY(startGame());
-    QWidget *display = simulatorDisplay();
+    QVERIFY2(startGame(), "the bench lost the keyboard as the game started");
     auto *border = control<QLineEdit>("BorderSizeX");
     border->setFocus();
-    // Starting the game left the keyboard with the bench.
     QVERIFY(benchHasTheFocus(border));
     border->clear();  // an empty field writes nothing
+    if (isolated_) {
+        for (const char key : {'1', '2', '0'}) {
+            typeKey(key);
+            QVERIFY(!QTest::qWaitFor([this, border] { return !benchHasTheFocus(border); }, 200));
+        }
+        QCOMPARE(border->text(), QStringLiteral("120"));
+        return;
+    }
+    QWidget *display = this->display();
     EventCounter counter(display, QEvent::Show);
     const WId nativeWindow = display->winId();
 
@@ -121,22 +153,38 @@ void DisplayKeepsFocusTest::typingABorderWritesEachKeystrokeAndKeepsTheFocus()
     QVERIFY(display->isVisible());
 }
 
+void DisplayKeepsFocusTest::stopAndStartAgainKeepTheFocus()
+{
+    QVERIFY2(startGame(), "the bench lost the keyboard as the game started");
+    auto *start = control<QPushButton>("StartButton");
+    for (const char *name : {"StopButton", "StartButton", "StopButton"}) {
+        QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton);
+        QVERIFY2(!QTest::qWaitFor([this] { return QGuiApplication::focusWindow() != window_->windowHandle(); }, 500),
+                 name);
+    }
+    QVERIFY(start->isEnabled());
+    // Where each window shown anew would take the keyboard, the display stays between games.
+    if (display())
+        QCOMPARE(display()->isVisible(), onWayland());
+}
+
 void DisplayKeepsFocusTest::windowPositionOnThisPlatform()
 {
-    QVERIFY(startGame());
-    QWidget *display = simulatorDisplay();
+    QVERIFY2(startGame(), "the bench lost the keyboard as the game started");
+    QWidget *display = this->display();
     auto *windowX = control<QLineEdit>("WindowPosX");
     windowX->setFocus();
     windowX->selectAll();
     for (const char key : {'1', '5', '0'})
         typeKey(key);
     QCOMPARE(windowX->text(), QStringLiteral("150"));
-    if (onWayland()) {
+    // In the host the display is out of the test's sight.
+    if (display && onWayland()) {
         // The compositor places the window; the display says so where its user sees it, and
         // the setting keeps what was typed.
         QVERIFY2(display->toolTip().contains(QStringLiteral("compositor places this window")),
                  qPrintable(display->toolTip()));
-    } else {
+    } else if (display) {
         QTRY_COMPARE(display->pos().x(), 150);
         QCOMPARE(display->toolTip(), QString());
     }
@@ -145,7 +193,7 @@ void DisplayKeepsFocusTest::windowPositionOnThisPlatform()
     // What the field shows after a refresh is what the simulator kept.
     window_.reset();
     init();
-    QVERIFY(window_->load());
+    QVERIFY(window_->load());  // the same mode
     QCOMPARE(control<QLineEdit>("WindowPosX")->text(), QStringLiteral("150"));
 }
 
