@@ -14,6 +14,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstring>
 #include <memory>
 
 class WindowLayoutTest : public QObject
@@ -46,6 +47,27 @@ QString captionOf(const QWidget *widget)
     return QString();
 }
 
+// A property of a window on the X server, as the 32-bit values it holds; empty when it has none.
+QList<quint32> windowProperty(const QWidget &window, const char *name, xcb_atom_t type = XCB_ATOM_ANY)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        qFatal("the window test needs the xcb platform");
+    xcb_connection_t *connection = x11->connection();
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr), &free);
+    if (!atom)
+        return {};
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, xcb_window_t(window.winId()), atom->atom, type, 0, 32);
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+        xcb_get_property_reply(connection, cookie, nullptr), &free);
+    if (!reply || reply->format != 32)
+        return {};
+    const auto *values = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
+    return QList<quint32>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+}
+
 // The flags of a window's WM_NORMAL_HINTS, by which a window manager learns whether the user
 // (USPosition) or the program (PPosition) chose its place.
 struct NormalHints
@@ -57,18 +79,23 @@ struct NormalHints
 
 NormalHints normalHints(const QWidget &window)
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        qFatal("the window test needs the xcb platform");
-    xcb_connection_t *connection = x11->connection();
-    const xcb_get_property_cookie_t cookie = xcb_get_property(
-        connection, 0, xcb_window_t(window.winId()), XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 1);
-    const std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
-        xcb_get_property_reply(connection, cookie, nullptr), &free);
-    NormalHints hints;
-    if (reply && xcb_get_property_value_length(reply.get()) >= int(sizeof(quint32)))
-        hints.flags = *static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
-    return hints;
+    const QList<quint32> values = windowProperty(window, "WM_NORMAL_HINTS", XCB_ATOM_WM_SIZE_HINTS);
+    return {values.value(0)};
+}
+
+// What a window tells a window manager of its frame's functions and boxes (_MOTIF_WM_HINTS).
+struct FrameHints
+{
+    static constexpr quint32 hasFunctions = 1, hasDecorations = 2;
+    static constexpr quint32 resize = 2, minimise = 8, maximise = 16;                // functions
+    static constexpr quint32 minimiseBox = 32, maximiseBox = 64;                    // decorations
+    quint32 flags = 0, functions = 0, decorations = 0;
+};
+
+FrameHints frameHints(const QWidget &window)
+{
+    const QList<quint32> values = windowProperty(window, "_MOTIF_WM_HINTS");
+    return {values.value(0), values.value(1), values.value(2)};
 }
 
 }  // namespace
@@ -239,6 +266,14 @@ void WindowLayoutTest::windowHasItsCaptionSizeAndFrame()
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(window.minimumSize() != window.maximumSize());  // the frame stays sizable
+    // What the window manager is told: it may resize and minimise the window, not maximise it,
+    // and draws a minimise box but no maximise box.
+    const FrameHints frame = frameHints(window);
+    QCOMPARE(frame.flags & (FrameHints::hasFunctions | FrameHints::hasDecorations),
+             FrameHints::hasFunctions | FrameHints::hasDecorations);
+    QCOMPARE(frame.functions & (FrameHints::resize | FrameHints::minimise | FrameHints::maximise),
+             FrameHints::resize | FrameHints::minimise);
+    QCOMPARE(frame.decorations & (FrameHints::minimiseBox | FrameHints::maximiseBox), FrameHints::minimiseBox);
     QVERIFY(bench.control<QPushButton>("ResumeButton")->isDefault());
     QVERIFY(!bench.control<QComboBox>("GameNames")->isEditable());
     // The label beside HandleMech sizes itself to its caption.

@@ -380,6 +380,19 @@ void BenchWindow::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+void BenchWindow::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // The window has no maximise box, yet a window manager or a compositor may maximise it all the
+    // same (by a key, a double click on its title, or a box it draws regardless), leaving the
+    // controls in a corner: it goes back to its size at once. A smallest size equal to the
+    // largest would not do: Weston ends a client whose window keeps its size when maximised.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); }, Qt::QueuedConnection);
+    }
+}
+
 void BenchWindow::showEvent(QShowEvent *event)
 {
     // Not QDialog's: it centres the window, which also tells the window manager that the place
