@@ -47,7 +47,8 @@ public:
         readLogLines();
     }
 
-    SupervisorOptions options(const QApplication &app)
+    // Ends the program when the command line is wrong.
+    SupervisorOptions options(const QCoreApplication &app)
     {
         parser_.process(app);
         SupervisorOptions options;
@@ -138,17 +139,21 @@ void nameTheProgram()
 int main(int argc, char *argv[])
 {
     CommandLine commandLine;
+    ControllerFacility facility;
+    SupervisorOptions options;
     {
         QCoreApplication plain(argc, argv);
         nameTheProgram();
         commandLine.answerHelpAndVersion(QCoreApplication::arguments());
+        options = commandLine.options(plain);
+        // The host's start and its Qt's take about as long as this program's own: it starts
+        // first, and has loaded its plugin by the time the window wants its controller.
+        options.launchedHost = ControllerSupervisor::launchHostEarly(facility, options);
     }
     QApplication app(argc, argv);
     nameTheProgram();
     // Lets desktop shells match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("kaleidon-test"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kaleidon-test")));
-    const SupervisorOptions options = commandLine.options(app);
-    ControllerFacility facility;
     return runBenchWindow(facility, options, commandLine.scripts(), commandLine.logLines());
 }

@@ -126,9 +126,24 @@ void ControllerSupervisor::prepare()
     if (!options_.isolated || prepared_)
         return;
     try {
-        prepared_ = spawnIsolatedController(isolationOptions(false));
+        if (const std::shared_ptr<LaunchedHost> launched = std::exchange(options_.launchedHost, nullptr))
+            prepared_ = spawnIsolatedController(isolationOptions(false), std::make_unique<LaunchedHost>(std::move(*launched)));
+        else
+            prepared_ = spawnIsolatedController(isolationOptions(false));
     } catch (...) {
         // start() tries again, and reports what went wrong as its own failure.
+    }
+}
+
+std::shared_ptr<LaunchedHost> ControllerSupervisor::launchHostEarly(const ControllerFacility &facility,
+                                                                   const SupervisorOptions &options)
+{
+    if (!options.isolated)
+        return nullptr;
+    try {
+        return launchHost(hostOptions(facility, options));
+    } catch (...) {
+        return nullptr;
     }
 }
 
@@ -215,7 +230,7 @@ std::unique_ptr<kaleidon::Controller> ControllerSupervisor::create()
 
 IsolationOptions ControllerSupervisor::isolationOptions(bool traceStart)
 {
-    IsolationOptions isolation = options_.isolation;
+    IsolationOptions isolation = hostOptions(facility_, options_);
     if (traceStart) {
         isolation.hostStarted = [this](qint64 pid) {
             traceLifecycle(QStringLiteral("host-started"), {{QStringLiteral("pid"), pid}});
@@ -225,15 +240,23 @@ IsolationOptions ControllerSupervisor::isolationOptions(bool traceStart)
     isolation.controllerDestroyed = [this](std::chrono::microseconds took) {
         traceLifecycle(QStringLiteral("destroyed"), {{QStringLiteral("duration_us"), qint64(took.count())}});
     };
+    return isolation;
+}
+
+IsolationOptions ControllerSupervisor::hostOptions(const ControllerFacility &facility, const SupervisorOptions &options)
+{
+    IsolationOptions isolation = options.isolation;
     // The host finds the controller where this bench would.
     if (isolation.searchPaths.isEmpty())
-        isolation.searchPaths = facility_.searchPaths();
+        isolation.searchPaths = facility.searchPaths();
     return isolation;
 }
 
 std::unique_ptr<kaleidon::Controller> ControllerSupervisor::createIsolated()
 {
     std::unique_ptr<ControllerProxy> proxy;
+    if (!prepared_ && options_.launchedHost)
+        prepare();
     if (prepared_) {
         // Started before the trace was open: its start is told now.
         traceLifecycle(QStringLiteral("host-started"), {{QStringLiteral("pid"), prepared_->hostPid()}});

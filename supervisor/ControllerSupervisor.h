@@ -25,6 +25,9 @@ struct SupervisorOptions
     IsolationOptions isolation;   // which controller, and (isolated) how it is run
     QString traceFile;            // when not empty: every call is also written there ("-": standard error)
     bool traceEveryEvent = false; // a trace line for every event, rather than one per batch
+    // Isolated: a host already started for these options (launchHostEarly()), for the first
+    // prepare() or start() to take. Shared so that the options stay copyable; one supervisor takes it.
+    std::shared_ptr<LaunchedHost> launchedHost;
 };
 
 class ControllerSupervisor : public QObject
@@ -55,10 +58,15 @@ public:
     kaleidon::Controller *controller() const;
     const CallTrace &trace() const { return trace_; }
 
-    // Isolated: starts the controller's host now, for start() to take, so that the host starts
-    // and loads its plugin while the bench builds its window. Does nothing in-process, nor when
-    // the host cannot be started (start() then says why).
+    // Isolated: starts the controller's host now (or takes the one options.launchedHost holds),
+    // for start() to take, so that the host starts and loads its plugin while the bench builds its
+    // window. Does nothing in-process, nor when the host cannot be started (start() then says why).
     void prepare();
+    // Isolated: starts the host that a supervisor with options and facility would start, before
+    // this program has more than a QCoreApplication, for SupervisorOptions::launchedHost. Nothing
+    // in-process, or when it cannot be started (start() then tries again and says why).
+    static std::shared_ptr<LaunchedHost> launchHostEarly(const ControllerFacility &facility,
+                                                         const SupervisorOptions &options);
     // Creates the controller: NoController or Stopped -> Running. Throws kaleidon::ControllerError
     // (the state is then NoController).
     void start();
@@ -92,6 +100,8 @@ private:
     // The options the host runs with, its end and the controller's destruction traced, and its
     // start when traceStart (a host started ahead of the trace has its start traced when taken).
     IsolationOptions isolationOptions(bool traceStart);
+    // What of isolationOptions() the host's command line is made from.
+    static IsolationOptions hostOptions(const ControllerFacility &facility, const SupervisorOptions &options);
     // Lets the controller go and traces how long that took.
     void destroyController();
     TraceHeader traceHeader() const;

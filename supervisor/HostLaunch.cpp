@@ -1,75 +1,128 @@
 // SPDX-License-Identifier: MIT
 #include "HostLaunch.h"
 
+#include "ControllerFailure.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
+#include <QProcessEnvironment>
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-int launchHost(QProcess &process, const QString &executable, const QStringList &arguments,
-               const HostOutputFiles &files, bool dumpCore, int callState, QString *error)
+namespace {
+
+std::vector<std::string> localStrings(const QStringList &strings)
 {
-    int ends[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return -1;
-    }
-    const int hostEnd = ends[1];
-    const pid_t bench = ::getpid();
-    process.setProgram(executable);
-    process.setArguments(arguments);
-    // The controller's output is the bench's output; it reads nothing of the bench's input.
-    process.setProcessChannelMode(files.output.isEmpty() && files.error.isEmpty() ? QProcess::ForwardedChannels
-                                                                                   : QProcess::SeparateChannels);
-    if (!files.output.isEmpty())
-        process.setStandardOutputFile(files.output, QIODevice::Append);
-    if (!files.error.isEmpty())
-        process.setStandardErrorFile(files.error, QIODevice::Append);
-    process.setStandardInputFile(QProcess::nullDevice());
-    // Runs in the child between fork and exec: async-signal-safe calls only.
-    process.setChildProcessModifier([hostEnd, bench, dumpCore, callState] {
-        if (dumpCore) {
-            rlimit limit{};
-            if (::getrlimit(RLIMIT_CORE, &limit) == 0) {
-                limit.rlim_cur = limit.rlim_max;
-                ::setrlimit(RLIMIT_CORE, &limit);
-            }
-        }
-        // Moved out of the way first, since either may sit on the other's place; the copies that
-        // dup2 makes are the ones the host keeps (not close-on-exec).
-        ::dup2(::fcntl(hostEnd, F_DUPFD_CLOEXEC, 10), hostChannelFd);
-        if (callState >= 0)
-            ::dup2(::fcntl(callState, F_DUPFD_CLOEXEC, 10), hostCallStateFd);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::setpgid(0, 0);  // a group of its own, which the bench ends with the host
-        if (::getppid() != bench)  // the bench died before the line above took effect
-            ::_exit(1);
-    });
-    process.start();
-    const bool started = process.waitForStarted();
-    ::close(hostEnd);
-    if (!started) {
-        ::close(ends[0]);
-        *error = process.errorString();
-        return -1;
-    }
-    return ends[0];
+    std::vector<std::string> local;
+    local.reserve(std::size_t(strings.size()));
+    for (const QString &text : strings)
+        local.push_back(text.toStdString());
+    return local;
 }
 
-QString describeExit(const QProcess &process)
+// Runs in the host's process between fork and exec: async-signal-safe calls only.
+void prepareHostChild(pid_t bench, bool dumpCore)
 {
-    if (process.exitStatus() == QProcess::NormalExit)
-        return QStringLiteral("exited with status %1").arg(process.exitCode());
-    const int signal = process.exitCode();
-    return QStringLiteral("signal %1 (%2)").arg(signal).arg(QString::fromLocal8Bit(::strsignal(signal)));
+    if (dumpCore) {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_CORE, &limit) == 0) {
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_CORE, &limit);
+        }
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::setpgid(0, 0);  // a group of its own, which the bench ends with the host
+    if (::getppid() != bench)  // the bench died before the line above took effect
+        ::_exit(1);
+}
+
+}  // namespace
+
+HostCommand hostCommand(const IsolationOptions &options, bool withCallState)
+{
+    HostCommand command;
+    command.executable = options.hostExecutable.isEmpty() ? defaultHostExecutable() : options.hostExecutable;
+    command.arguments = QStringList{QStringLiteral("--channel-fd"), QString::number(hostChannelFd),
+                                    QStringLiteral("--program-id"), options.programId};
+    if (withCallState)
+        command.arguments << QStringLiteral("--call-state-fd") << QString::number(hostCallStateFd);
+    if (!options.pluginFile.isEmpty())
+        command.arguments << QStringLiteral("--plugin-file") << options.pluginFile;
+    for (const QString &folder : options.searchPaths)
+        command.arguments << QStringLiteral("--search-path") << folder;
+    command.arguments << QStringLiteral("--frame-interval-ms") << QString::number(options.frameInterval.count())
+                      << QStringLiteral("--event-bound") << QString::number(options.hostEventBound);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &setting : options.environment)
+        environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    command.environment = environment.toStringList();
+    command.outputFile = options.outputFile;
+    command.errorFile = options.errorFile;
+    command.dumpCore = options.backtrace;
+    return command;
+}
+
+LaunchedHost::LaunchedHost(LaunchedHost &&other) noexcept
+    : process(std::move(other.process)), channel(std::exchange(other.channel, -1)),
+      callState(std::move(other.callState)), executable(std::move(other.executable)),
+      launchedAt(std::move(other.launchedAt))
+{
+}
+
+LaunchedHost::~LaunchedHost()
+{
+    if (channel >= 0)
+        ::close(channel);
+}
+
+std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options)
+{
+    auto launched = std::make_unique<LaunchedHost>();
+    launched->callState = CallState::create();
+    const HostCommand command = hostCommand(options, launched->callState.descriptor() >= 0);
+    auto failed = [&command](const QString &why) {
+        return ControllerFailure::Error(ControllerFailure::HostFailed,
+                                        QStringLiteral("The controller host %1 could not be started: %2")
+                                            .arg(command.executable, why));
+    };
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        throw failed(QString::fromLocal8Bit(std::strerror(errno)));
+    const int hostEnd = ends[1];
+    launched->channel = ends[0];
+
+    ChildSpawn spawn;
+    spawn.executable = command.executable.toStdString();
+    spawn.arguments = localStrings(command.arguments);
+    spawn.environment = localStrings(command.environment);
+    spawn.outputFile = command.outputFile.toStdString();
+    spawn.errorFile = command.errorFile.toStdString();
+    spawn.descriptors = {{hostEnd, hostChannelFd}};
+    if (launched->callState.descriptor() >= 0)
+        spawn.descriptors.push_back({launched->callState.descriptor(), hostCallStateFd});
+    spawn.inChild = [bench = ::getpid(), dumpCore = command.dumpCore] { prepareHostChild(bench, dumpCore); };
+    std::string error;
+    std::optional<ChildProcess> process = ChildProcess::start(spawn, &error);
+    ::close(hostEnd);
+    launched->callState.closeDescriptor();
+    if (!process)
+        throw failed(QString::fromStdString(error));
+    launched->process = std::move(*process);
+    launched->executable = command.executable;
+    launched->launchedAt = QDateTime::currentDateTime();
+    return launched;
+}
+
+QString describeExit(const ChildExit &exit)
+{
+    if (!exit.signalled)
+        return QStringLiteral("exited with status %1").arg(exit.code);
+    return QStringLiteral("signal %1 (%2)").arg(exit.code).arg(QString::fromLocal8Bit(::strsignal(exit.code)));
 }
 
 QString defaultHostExecutable()

@@ -1,32 +1,57 @@
 // SPDX-License-Identifier: MIT
 // Starting the controller host as a child that shares a private channel with the bench and dies
-// with it, and saying how it ended.
+// with it, and saying how it ended. Needs no Qt application beyond a QCoreApplication: a program
+// can start its host before it builds its window's application.
 #pragma once
 
+#include "CallState.h"
+#include "ChildProcess.h"
+#include "IsolationOptions.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
-class QProcess;
+#include <memory>
 
 // The descriptors the host finds its end of the channel and its call state (CallState.h) on.
 inline constexpr int hostChannelFd = 3;
 inline constexpr int hostCallStateFd = 4;
 
-// Where the host's standard output and error go: files (appended) when named, else the program's own.
-struct HostOutputFiles
+// The host's command line, environment and output, made from options in this one place.
+struct HostCommand
 {
-    QString output, error;
+    QString executable;
+    QStringList arguments;
+    QStringList environment;       // the host's whole environment, NAME=VALUE
+    QString outputFile, errorFile; // appended to when named, else the program's own output and error
+    bool dumpCore = false;         // it may dump a core as large as the system allows
+};
+// withCallState: the host is handed a call state at hostCallStateFd.
+HostCommand hostCommand(const IsolationOptions &options, bool withCallState);
+
+// A host that has been started, its channel not yet read by anyone.
+struct LaunchedHost
+{
+    ChildProcess process;
+    int channel = -1;      // the bench's end of the channel (close-on-exec: no other child inherits it)
+    CallState callState;   // the bench's side of the host's notes of its calls
+    QString executable;
+    QDateTime launchedAt;
+
+    LaunchedHost() = default;
+    LaunchedHost(LaunchedHost &&other) noexcept;
+    LaunchedHost &operator=(LaunchedHost &&) = delete;
+    ~LaunchedHost();
 };
 
-// Makes a socket pair, starts process with arguments and hands it one end as hostChannelFd, and
-// callState (when not -1) as hostCallStateFd. The host gets SIGKILL when the bench ends, however it
-// ends. Returns the bench's end (close-on-exec, so no other child inherits it), or -1 with error set.
-// With dumpCore, the host may dump a core as large as the system allows, whatever the bench's own limit.
-int launchHost(QProcess &process, const QString &executable, const QStringList &arguments,
-               const HostOutputFiles &files, bool dumpCore, int callState, QString *error);
+// Makes a socket pair and call state and starts the host for options with its ends. The host gets
+// SIGKILL when the bench ends, however it ends, and leads a process group of its own. Throws
+// ControllerFailure::Error(HostFailed) when it cannot be started.
+std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options);
 
 // How a finished host ended: "exited with status 3", "signal 11 (Segmentation fault)".
-QString describeExit(const QProcess &process);
+QString describeExit(const ChildExit &exit);
 
 // The host installed beside the program that runs (the bench or a tool in the same folder).
 QString defaultHostExecutable();

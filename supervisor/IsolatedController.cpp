@@ -10,7 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocalSocket>
-#include <QProcess>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
@@ -38,53 +38,37 @@ qint64 millisecondsSince(Clock::time_point start)
 
 }  // namespace
 
-ControllerProxy::ControllerProxy(const IsolationOptions &options)
-    : options_(options), process_(new QProcess(this)), channel_(new QLocalSocket(this)),
-      callState_(CallState::create())
+ControllerProxy::ControllerProxy(const IsolationOptions &options, std::unique_ptr<LaunchedHost> host)
+    : options_(options), host_(std::move(host)), channel_(new QLocalSocket(this)),
+      callState_(std::move(host_->callState))
 {
 }
 
 ControllerProxy::~ControllerProxy()
 {
     shutdown();
+    // Before the host's process descriptor it watches is closed.
+    delete hostExit_;
 }
 
-void ControllerProxy::spawn()
+void ControllerProxy::takeHost()
 {
-    const QString executable = options_.hostExecutable.isEmpty() ? defaultHostExecutable() : options_.hostExecutable;
-    QStringList arguments{QStringLiteral("--channel-fd"), QString::number(hostChannelFd),
-                          QStringLiteral("--program-id"), options_.programId};
-    if (callState_.descriptor() >= 0)
-        arguments << QStringLiteral("--call-state-fd") << QString::number(hostCallStateFd);
-    if (!options_.pluginFile.isEmpty())
-        arguments << QStringLiteral("--plugin-file") << options_.pluginFile;
-    if (!options_.environment.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const QString &setting : std::as_const(options_.environment))
-            environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
-        process_->setProcessEnvironment(environment);
-    }
-    for (const QString &folder : options_.searchPaths)
-        arguments << QStringLiteral("--search-path") << folder;
-    arguments << QStringLiteral("--frame-interval-ms") << QString::number(options_.frameInterval.count())
-              << QStringLiteral("--event-bound") << QString::number(options_.hostEventBound);
-    QString error;
-    const int benchEnd = launchHost(*process_, executable, arguments, {options_.outputFile, options_.errorFile},
-                                    options_.backtrace, callState_.descriptor(), &error);
-    callState_.closeDescriptor();
-    if (benchEnd < 0)
-        throw ControllerFailure::Error(ControllerFailure::HostFailed,
-                                        QStringLiteral("The controller host %1 could not be started: %2")
-                                            .arg(executable, error));
-    hostPid_ = process_->processId();
-    executable_ = executable;
-    launchedAt_ = QDateTime::currentDateTime();
+    hostPid_ = host_->process.pid();
+    executable_ = host_->executable;
+    launchedAt_ = host_->launchedAt;
     if (options_.hostStarted)
         options_.hostStarted(hostPid_);
-    channel_->setSocketDescriptor(benchEnd);
+    channel_->setSocketDescriptor(std::exchange(host_->channel, -1));
     connect(channel_, &QLocalSocket::readyRead, this, &ControllerProxy::readChannel);
     connect(channel_, &QLocalSocket::disconnected, this, &ControllerProxy::noticeStopped);
-    connect(process_, &QProcess::finished, this, &ControllerProxy::noticeStopped);
+    if (host_->process.descriptor() >= 0) {
+        hostExit_ = new QSocketNotifier(host_->process.descriptor(), QSocketNotifier::Read, this);
+        connect(hostExit_, &QSocketNotifier::activated, this, [this] {
+            // Readable for good once the host has ended: heard once.
+            hostExit_->setEnabled(false);
+            noticeStopped();
+        });
+    }
 }
 
 void ControllerProxy::awaitController()
@@ -142,8 +126,8 @@ HostShutdown ControllerProxy::shutdown()
         reap(shutdownGrace);
     }
     result.how = howItEnded();
-    result.exitedCleanly = endedHow_.isEmpty() && process_->exitStatus() == QProcess::NormalExit
-                           && process_->exitCode() == 0 && destroyed_.has_value();
+    const std::optional<ChildExit> &exit = host_->process.exit();
+    result.exitedCleanly = endedHow_.isEmpty() && exit && !exit->signalled && exit->code == 0 && destroyed_.has_value();
     if (destroyed_)
         result.destroyTook = std::chrono::microseconds(destroyed_->destroyMicroseconds);
     result.eventsAfterDestruction = eventsAfterDestroy_;
@@ -156,15 +140,15 @@ HostShutdown ControllerProxy::shutdown()
 
 bool ControllerProxy::hostRunning() const
 {
-    return process_->state() != QProcess::NotRunning && channel_->state() == QLocalSocket::ConnectedState;
+    return host_->process.running() && channel_->state() == QLocalSocket::ConnectedState;
 }
 
 void ControllerProxy::endHost(const QString &how)
 {
-    if (process_->state() == QProcess::NotRunning)
+    if (!host_->process.running())
         return;
     endedHow_ = how;
-    process_->kill();
+    host_->process.kill();
 }
 
 void ControllerProxy::setParentWindow(quint64 windowId)
@@ -368,7 +352,8 @@ void ControllerProxy::waitForChannel(std::chrono::milliseconds longest)
     connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(channel_, &QLocalSocket::readyRead, &loop, &QEventLoop::quit);
     connect(channel_, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
-    connect(process_, &QProcess::finished, &loop, &QEventLoop::quit);
+    if (hostExit_)
+        connect(hostExit_, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
     tick.start(longest);
     // Once the program has been told to exit no event loop runs any more: exec() returns at once,
     // and the wait blocks on the channel instead of turning round without end.
@@ -421,31 +406,33 @@ void ControllerProxy::noticeStopped()
 
 void ControllerProxy::reap(std::chrono::milliseconds grace)
 {
-    if (process_->state() != QProcess::NotRunning && !process_->waitForFinished(int(std::max(grace, 1ms).count()))) {
+    ChildProcess &process = host_->process;
+    if (process.running() && !process.waitForExit(std::max(grace, 1ms))) {
         if (endedHow_.isEmpty())
             endedHow_ = QStringLiteral("killed after %1 s").arg(shutdownGrace.count() / 1000);
-        process_->kill();
-        process_->waitForFinished(-1);
+        process.kill();
+        process.waitForExit(-1ms);
     }
     // The host leads a process group: what the controller started in it ends with the host, also
     // when the host could not end it itself (a crash, a kill).
-    if (hostPid_ > 0 && process_->state() == QProcess::NotRunning)
+    if (hostPid_ > 0 && !process.running())
         ::kill(-pid_t(hostPid_), SIGKILL);
     tellEnded();
 }
 
 void ControllerProxy::tellEnded()
 {
-    if (endTold_ || hostPid_ == 0 || process_->state() != QProcess::NotRunning)
+    if (endTold_ || hostPid_ == 0 || host_->process.running())
         return;
     endTold_ = true;
     HostEnd end;
     end.pid = hostPid_;
     end.how = howItEnded();
-    if (process_->exitStatus() == QProcess::NormalExit)
-        end.exitStatus = process_->exitCode();
+    const ChildExit &exit = *host_->process.exit();
+    if (!exit.signalled)
+        end.exitStatus = exit.code;
     else
-        end.signal = process_->exitCode();
+        end.signal = exit.code;
     // A crash of its own, not the bench ending it: where its core went, and its backtrace.
     if (end.signal && endedHow_.isEmpty()) {
         const CoreDump core = findCore(hostPid_, *end.signal, executable_, QDir::currentPath(), launchedAt_);
@@ -463,15 +450,21 @@ void ControllerProxy::tellEnded()
 
 QString ControllerProxy::howItEnded() const
 {
-    if (process_->state() != QProcess::NotRunning)
+    if (host_->process.running())
         return QStringLiteral("still running");
-    return endedHow_.isEmpty() ? describeExit(*process_) : endedHow_;
+    return endedHow_.isEmpty() ? describeExit(*host_->process.exit()) : endedHow_;
 }
 
 std::unique_ptr<ControllerProxy> spawnIsolatedController(const IsolationOptions &options)
 {
-    std::unique_ptr<ControllerProxy> proxy(new ControllerProxy(options));
-    proxy->spawn();
+    return spawnIsolatedController(options, launchHost(options));
+}
+
+std::unique_ptr<ControllerProxy> spawnIsolatedController(const IsolationOptions &options,
+                                                         std::unique_ptr<LaunchedHost> launched)
+{
+    std::unique_ptr<ControllerProxy> proxy(new ControllerProxy(options, std::move(launched)));
+    proxy->takeHost();
     return proxy;
 }
 

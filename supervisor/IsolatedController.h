@@ -5,6 +5,8 @@
 
 #include "CallState.h"
 #include "ForwardingController.h"
+#include "HostLaunch.h"
+#include "IsolationOptions.h"
 #include "WireFormat.h"
 
 #include <QDateTime>
@@ -19,42 +21,7 @@
 #include <vector>
 
 class QLocalSocket;
-class QProcess;
-
-// How the controller host ended, as far as this process can tell.
-struct HostEnd
-{
-    qint64 pid = 0;
-    QString how;                    // as HostShutdown::how says it
-    std::optional<int> exitStatus;  // when it exited
-    std::optional<int> signal;      // when a signal ended it
-    bool coreDumped = false;
-    QString coreFile;               // when the core is a file here
-    QString crashDetails;           // as ControllerProxy::crashDetails() says it
-};
-
-struct IsolationOptions
-{
-    QString programId = QStringLiteral("Kaleidon.Controller"); // found the way the bench finds it
-    QString pluginFile;                // when not empty: the host loads exactly this plugin file (serving programId)
-    std::chrono::milliseconds callTimeout{0}; // 0: no limit (the bench's window asks its user); otherwise a call that
-                                              // has not returned by then ends the host and fails as a hang
-    QString hostExecutable;            // empty: the installed/build-tree host beside the program
-    // A host that crashes dumps a core, and its report has the crashing thread's backtrace (with gdb).
-    bool backtrace = false;
-    // Told, on the proxy's thread, when the host has started, and once when it has ended.
-    std::function<void(qint64 pid)> hostStarted;
-    std::function<void(const HostEnd &end)> hostEnded;
-    // Told when the host says the controller's destructor has returned, and how long it ran.
-    std::function<void(std::chrono::microseconds took)> controllerDestroyed;
-    QStringList environment;           // NAME=VALUE settings added to the host's environment (the controller's setup)
-    QString outputFile, errorFile;     // when not empty: the host's standard output and error go to these files
-                                       // (appended); otherwise to the program's own
-    QStringList searchPaths;           // the folders the host searches for programId, in order (the bench's own)
-    std::chrono::milliseconds frameInterval{17}; // the window's frame: the host sends events a batch per frame
-    std::size_t hostEventBound = std::size_t(1) << 18; // events the host buffers at most; then the
-                                                        // controller's thread raising them waits
-};
+class QSocketNotifier;
 
 // What became of the host when the proxy let the controller go.
 struct HostShutdown
@@ -123,12 +90,13 @@ protected:
     QVariant forward(Operation operation, const QVariantList &arguments) override;
 
 private:
-    friend std::unique_ptr<ControllerProxy> spawnIsolatedController(const IsolationOptions &options);
+    friend std::unique_ptr<ControllerProxy> spawnIsolatedController(const IsolationOptions &options,
+                                                                    std::unique_ptr<LaunchedHost> launched);
     friend std::unique_ptr<ControllerProxy> startIsolatedController(std::unique_ptr<ControllerProxy> spawned);
-    explicit ControllerProxy(const IsolationOptions &options);
+    ControllerProxy(const IsolationOptions &options, std::unique_ptr<LaunchedHost> host);
 
-    // Starts the host; throws when it cannot be started.
-    void spawn();
+    // Reads the host's channel from now on, and watches for its end.
+    void takeHost();
     // Waits until the host has created the controller; throws its failure when it could not.
     void awaitController();
     void send(const QByteArray &frame);
@@ -165,8 +133,9 @@ private:
     void tellEnded();
 
     IsolationOptions options_;
-    QProcess *process_ = nullptr;
+    std::unique_ptr<LaunchedHost> host_;
     QLocalSocket *channel_ = nullptr;
+    QSocketNotifier *hostExit_ = nullptr;  // readable once the host has ended
     wire::FrameReader reader_;
     quint32 nextSequence_ = 1;
     quint32 deliveringNumber_ = 0;
@@ -201,4 +170,7 @@ std::unique_ptr<ControllerProxy> startIsolatedController(const IsolationOptions 
 // The same in two steps, so that the host starts while the bench does other work: the host is
 // started (throwing when it cannot be), then the controller waited for (throwing as above).
 std::unique_ptr<ControllerProxy> spawnIsolatedController(const IsolationOptions &options);
+// The same for a host already started for options (launchHost()).
+std::unique_ptr<ControllerProxy> spawnIsolatedController(const IsolationOptions &options,
+                                                         std::unique_ptr<LaunchedHost> launched);
 std::unique_ptr<ControllerProxy> startIsolatedController(std::unique_ptr<ControllerProxy> spawned);

@@ -62,7 +62,9 @@ void TestScriptWindow::recordedSessionPlaysBackHeadless()
 {
     QTemporaryDir dir;
     const QString scriptFile = dir.filePath(QStringLiteral("session.jsonl"));
-    window_ = std::make_unique<BenchWindow>(facility_, SupervisorOptions{true, {}, {}});
+    SupervisorOptions isolated;
+    isolated.isolated = true;
+    window_ = std::make_unique<BenchWindow>(facility_, isolated);
     window_->recordScript(scriptFile);
     {
         MessageBoxCatcher catcher;

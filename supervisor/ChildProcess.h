@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+// A child process started with fork and exec, watched through a process descriptor (pidfd): it
+// needs no Qt application, so a program can start one before its own application exists, and a
+// Qt event loop can watch it later through the descriptor.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+// How a child ended.
+struct ChildExit
+{
+    bool signalled = false;  // a signal ended it; else it exited
+    int code = 0;            // the exit status, or the signal's number
+    bool coreDumped = false;
+};
+
+struct ChildSpawn
+{
+    std::string executable;                // a path; without a slash, looked up in PATH
+    std::vector<std::string> arguments;    // after the program's name, which is executable
+    std::vector<std::string> environment;  // the child's whole environment, NAME=VALUE
+    // Where the child's standard output and error go: files, appended, when named; else this
+    // program's own. Its standard input is /dev/null.
+    std::string outputFile, errorFile;
+    // Descriptors of this program the child gets, each at the place (second) named. Every other
+    // descriptor but 0, 1 and 2 is closed in the child when it execs.
+    std::vector<std::pair<int, int>> descriptors;
+    // Runs in the child once its descriptors are in place, just before exec: async-signal-safe
+    // calls only (the parent may have threads). It may _exit the child.
+    std::function<void()> inChild;
+};
+
+class ChildProcess
+{
+public:
+    // Starts spawn; returns once the child has exec'd. Nothing, with error set ("execve: No such
+    // file or directory"), when it could not be started.
+    static std::optional<ChildProcess> start(const ChildSpawn &spawn, std::string *error);
+
+    // None: no child, never running.
+    ChildProcess() = default;
+
+    ChildProcess(ChildProcess &&other) noexcept;
+    ChildProcess &operator=(ChildProcess &&other) noexcept;
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+    // Kills a child still running and reaps it: none is left behind as a zombie.
+    ~ChildProcess();
+
+    pid_t pid() const { return pid_; }
+    // Readable once the child has ended: for a poll or a socket notifier. -1 when the kernel has none.
+    int descriptor() const { return descriptor_; }
+    // Whether it still runs; reaps it when it has ended.
+    bool running();
+    // Waits until it has ended (reaping it), at most timeout (negative: without end). True when it has.
+    bool waitForExit(std::chrono::milliseconds timeout);
+    // Sends SIGKILL while it runs.
+    void kill();
+    // How it ended, once it has been reaped.
+    const std::optional<ChildExit> &exit() const { return exit_; }
+
+private:
+    ChildProcess(pid_t pid, int descriptor) : pid_(pid), descriptor_(descriptor) {}
+    // Reaps the child when it has ended (blocking: until it has); true when it has been reaped.
+    bool reap(bool block);
+
+    pid_t pid_ = -1;
+    int descriptor_ = -1;
+    std::optional<ChildExit> exit_;
+};

@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: MIT
+// Starting a child with fork and exec: what it is handed, what it is not, and how its end is told.
+#include "ChildProcess.h"
+#include "HostLaunch.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+ChildSpawn shell(const QString &script, const QString &outputFile = {})
+{
+    ChildSpawn spawn;
+    spawn.executable = "/bin/sh";
+    spawn.arguments = {"-c", script.toStdString()};
+    spawn.environment = {"PATH=/usr/bin:/bin"};
+    spawn.outputFile = outputFile.toStdString();
+    return spawn;
+}
+
+QByteArray contentsOf(const QString &file)
+{
+    QFile read(file);
+    return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+}
+
+// What a pipe's writers wrote until they closed it.
+QByteArray drain(int readEnd)
+{
+    QByteArray all;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(readEnd, buffer, sizeof buffer)) > 0;)
+        all.append(buffer, got);
+    return all;
+}
+
+}  // namespace
+
+class ChildProcessTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void descriptorsReachTheirPlacesAndNoOthersPass();
+    void theChildGetsExactlyTheEnvironmentGiven();
+    void outputIsAppendedToTheFilesNamed();
+    void aChildThatCannotBeStartedSaysWhy_data();
+    void aChildThatCannotBeStartedSaysWhy();
+    void howTheChildEndedIsTold_data();
+    void howTheChildEndedIsTold();
+    void theDescriptorTellsTheEndWithoutAWait();
+    void theChildStepRunsBeforeExec();
+    void aChildStillRunningIsEndedWithItsHolder();
+};
+
+void ChildProcessTest::descriptorsReachTheirPlacesAndNoOthersPass()
+{
+    // Two pipes whose write ends trade places in the child (each sits on the other's place),
+    // and a descriptor left without close-on-exec that the child must not get.
+    int first[2], second[2];
+    QVERIFY(::pipe2(first, O_CLOEXEC) == 0 && ::pipe2(second, O_CLOEXEC) == 0);
+    const int a = 40, b = 41;
+    QVERIFY(::fcntl(a, F_GETFD) < 0 && ::fcntl(b, F_GETFD) < 0);
+    QVERIFY(::dup2(first[1], a) == a && ::dup2(second[1], b) == b);
+    ::close(first[1]);
+    ::close(second[1]);
+    const int stray = ::open("/dev/null", O_RDONLY);
+    QVERIFY(stray >= 0);
+    QTemporaryDir dir;
+    const QString listing = dir.filePath(QStringLiteral("fds"));
+    ChildSpawn spawn = shell(QStringLiteral("echo first >&%2; echo second >&%1; exec ls /proc/self/fd").arg(a).arg(b), listing);
+    spawn.executable = "/bin/bash";  // dash redirects single-digit descriptors only
+    spawn.descriptors = {{a, b}, {b, a}};
+    std::string error;
+    std::optional<ChildProcess> child = ChildProcess::start(spawn, &error);
+    ::close(a);
+    ::close(b);
+    QVERIFY2(child, error.c_str());
+    QVERIFY(child->waitForExit(10s));
+    ::close(stray);
+    QCOMPARE(drain(first[0]), QByteArray("first\n"));
+    QCOMPARE(drain(second[0]), QByteArray("second\n"));
+    ::close(first[0]);
+    ::close(second[0]);
+    // What ls has open: what it was handed, and (3) the folder it lists.
+    QCOMPARE(contentsOf(listing).split('\n'),
+             QByteArrayList({"0", "1", "2", "3", QByteArray::number(a), QByteArray::number(b), ""}));
+}
+
+void ChildProcessTest::theChildGetsExactlyTheEnvironmentGiven()
+{
+    qputenv("KALEIDON_NOT_HANDED", "parent's");
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("env"));
+    ChildSpawn spawn = shell(QStringLiteral("echo \"${GIVEN-unset} ${KALEIDON_NOT_HANDED-unset}\""), output);
+    spawn.environment.push_back("GIVEN=a value with spaces");
+    std::string error;
+    std::optional<ChildProcess> child = ChildProcess::start(spawn, &error);
+    QVERIFY2(child, error.c_str());
+    QVERIFY(child->waitForExit(10s));
+    QCOMPARE(contentsOf(output), QByteArray("a value with spaces unset\n"));
+}
+
+void ChildProcessTest::outputIsAppendedToTheFilesNamed()
+{
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("out")), errors = dir.filePath(QStringLiteral("err"));
+    QFile earlier(output);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier\n");
+    earlier.close();
+    ChildSpawn spawn = shell(QStringLiteral("echo out; echo err >&2; read line || echo no input"), output);
+    spawn.errorFile = errors.toStdString();
+    std::string error;
+    std::optional<ChildProcess> child = ChildProcess::start(spawn, &error);
+    QVERIFY2(child, error.c_str());
+    QVERIFY(child->waitForExit(10s));
+    QCOMPARE(contentsOf(output), QByteArray("earlier\nout\nno input\n"));
+    QCOMPARE(contentsOf(errors), QByteArray("err\n"));
+}
+
+void ChildProcessTest::aChildThatCannotBeStartedSaysWhy_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("outputFile");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no such file") << "/nonexistent/program" << QString() << "execve: No such file or directory";
+    QTest::newRow("not in PATH") << "kaleidon-no-such-program" << QString() << "execve: No such file or directory";
+    QTest::newRow("not executable") << "" << QString() << "execve: Permission denied";
+    QTest::newRow("output unwritable") << "/bin/true" << "/nonexistent/out" << "/nonexistent/out: No such file or directory";
+}
+
+void ChildProcessTest::aChildThatCannotBeStartedSaysWhy()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, outputFile);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    if (executable.isEmpty()) {  // a file without the right to run it
+        executable = dir.filePath(QStringLiteral("data"));
+        QFile data(executable);
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        data.write("#!/bin/sh\n");
+        data.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    ChildSpawn spawn;
+    spawn.executable = executable.toStdString();
+    spawn.outputFile = outputFile.toStdString();
+    std::string said;
+    QVERIFY(!ChildProcess::start(spawn, &said));
+    QCOMPARE(QString::fromStdString(said), error);
+}
+
+void ChildProcessTest::howTheChildEndedIsTold_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("signalled");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("exit 0") << "exit 0" << false << 0 << "exited with status 0";
+    QTest::newRow("exit 3") << "exit 3" << false << 3 << "exited with status 3";
+    QTest::newRow("killed") << "kill -KILL $$" << true << int(SIGKILL) << "signal 9 (Killed)";
+    QTest::newRow("terminated") << "kill -TERM $$" << true << int(SIGTERM) << "signal 15 (Terminated)";
+}
+
+void ChildProcessTest::howTheChildEndedIsTold()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, signalled);
+    QFETCH(int, code);
+    QFETCH(QString, description);
+    std::string error;
+    std::optional<ChildProcess> child = ChildProcess::start(shell(script), &error);
+    QVERIFY2(child, error.c_str());
+    QVERIFY(child->waitForExit(10s));
+    QVERIFY(!child->running());
+    QVERIFY(child->exit());
+    QCOMPARE(child->exit()->signalled, signalled);
+    QCOMPARE(child->exit()->code, code);
+    QCOMPARE(describeExit(*child->exit()), description);
+}
+
+void ChildProcessTest::theDescriptorTellsTheEndWithoutAWait()
+{
+    std::string error;
+    std::optional<ChildProcess> child = ChildProcess::start(shell(QStringLiteral("sleep 0.3; exit 5")), &error);
+    QVERIFY2(child, error.c_str());
+    QVERIFY(child->descriptor() >= 0);
+    pollfd ended{child->descriptor(), POLLIN, 0};
+    QCOMPARE(::poll(&ended, 1, 50), 0);  // still sleeping
+    QVERIFY(::poll(&ended, 1, 10000) == 1);
+    QVERIFY(!child->running());
+    QCOMPARE(child->exit()->code, 5);
+}
+
+void ChildProcessTest::theChildStepRunsBeforeExec()
+{
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("group"));
+    // The step puts the child in a group of its own: the shell's group is its own id.
+    ChildSpawn spawn = shell(QStringLiteral("ps -o pgid= -p $$ | tr -d ' '; echo $$"), output);
+    spawn.inChild = [] { ::setpgid(0, 0); };
+    std::string error;
+    std::optional<ChildProcess> child = ChildProcess::start(spawn, &error);
+    QVERIFY2(child, error.c_str());
+    QVERIFY(child->waitForExit(10s));
+    const QByteArrayList lines = contentsOf(output).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QByteArray::number(child->pid()));
+    QCOMPARE(lines.at(1), QByteArray::number(child->pid()));
+}
+
+void ChildProcessTest::aChildStillRunningIsEndedWithItsHolder()
+{
+    pid_t pid = 0;
+    {
+        std::string error;
+        std::optional<ChildProcess> child = ChildProcess::start(shell(QStringLiteral("exec sleep 100")), &error);
+        QVERIFY2(child, error.c_str());
+        QVERIFY(child->running());
+        QVERIFY(!child->waitForExit(20ms));
+        pid = child->pid();
+    }
+    // Killed and reaped: not even a zombie is left.
+    QCOMPARE(::kill(pid, 0), -1);
+    QCOMPARE(errno, ESRCH);
+}
+
+QTEST_GUILESS_MAIN(ChildProcessTest)
+#include "test_child_process.moc"
