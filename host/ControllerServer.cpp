@@ -6,6 +6,7 @@
 #include "ControllerFacility.h"
 #include "ControllerFailure.h"
 #include "GameListShape.h"
+#include "TextBounds.h"
 #include "WireValue.h"
 
 #include <QCoreApplication>
@@ -145,6 +146,8 @@ void ControllerServer::serve(const wire::Call &call)
     } else {
         try {
             reply.result = invokeOperation(*controller_, call.operation, call.arguments);
+            // Measured before anything copies it: a text past its bound never crosses.
+            textBounds::checkResult(call.operation, reply.result);
             // A game list may hold what the channel cannot carry: it crosses in a form the bench
             // reads as it would read the list itself.
             if (call.operation == Operation::GameList)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ControllerFailure.h"
 
+#include "TextBounds.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -42,15 +44,20 @@ bool isBenchFailure(const kaleidon::ControllerError &failure, Code code)
 
 void rethrowAsControllerError(const QString &operation)
 {
+    QString thrown;
     try {
         throw;
-    } catch (const kaleidon::ControllerError &) {
+    } catch (const kaleidon::ControllerError &error) {
+        textBounds::checkFailure(operation, error);
         throw;
+    } catch (const std::exception &error) {
+        textBounds::checkThrownText(operation, demangled(typeid(error).name()), error.what());
+        thrown = describeCurrentException();
     } catch (...) {
-        throw Error(
-            StrayException, QStringLiteral("%1 threw %2, which is not a ControllerError.")
-                                .arg(operation, describeCurrentException()));
+        thrown = describeCurrentException();
     }
+    throw Error(StrayException,
+                QStringLiteral("%1 threw %2, which is not a ControllerError.").arg(operation, thrown));
 }
 
 }  // namespace ControllerFailure

@@ -20,6 +20,7 @@ enum Code : qint32 {
     NoController = 0x4B540004,    // no controller is running: it stopped earlier, or was never started
     HostFailed = 0x4B540005,      // the controller's process could not be started or spoke another protocol
     UncarriedValue = 0x4B540006,  // the controller returned a value that cannot cross to the bench's process
+    OversizedText = 0x4B540007,   // the controller gave a text past its bound (TextBounds.h)
 };
 
 // A failure the bench gives a call itself, told apart from the controller's own ControllerError by
@@ -34,7 +35,8 @@ public:
 bool isBenchFailure(const kaleidon::ControllerError &failure, Code code);
 
 // Called inside a catch block: a ControllerError is passed on unchanged, anything else becomes a
-// StrayException Error that names operation and what was thrown.
+// StrayException Error that names operation and what was thrown; either becomes an OversizedText
+// Error when its text is past the bound of an error text.
 [[noreturn]] void rethrowAsControllerError(const QString &operation);
 
 // What a caught non-ControllerError was, e.g. "int" or "std::runtime_error: bad value"; in a catch block.

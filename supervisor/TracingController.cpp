@@ -2,6 +2,7 @@
 #include "TracingController.h"
 
 #include "ControllerFailure.h"
+#include "TextBounds.h"
 
 #include <QMetaObject>
 
@@ -56,6 +57,7 @@ QVariant TracingController::forward(Operation operation, const QVariantList &arg
     try {
         try {
             result = invokeOperation(*inner_, operation, arguments);
+            textBounds::checkResult(operation, result);
         } catch (...) {
             ControllerFailure::rethrowAsControllerError(outcome.operation);
         }

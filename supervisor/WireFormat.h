@@ -25,6 +25,9 @@ inline constexpr quint16 protocolVersion = 4;
 // The largest payload a frame may carry. A larger one is not a frame this protocol writes: the
 // stream is refused as corrupt before any of it is kept.
 inline constexpr quint32 largestPayload = 256u * 1024u * 1024u;
+// The texts a controller returns are bounded far below that (TextBounds.h), and the host refuses
+// one past its bound before encoding it: a path at most 64 Ki characters, a game name 4 Ki, a game
+// list 4 Mi (its names' characters, one more for each name), an error text 64 Ki.
 
 enum class Kind : quint8 {
     Ready = 1,     // host -> bench: the controller was created, or why not

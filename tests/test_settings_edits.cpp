@@ -288,7 +288,7 @@ void SettingsEditsTest::aRefreshShowsTheControllersTextAndWritesNothingBack_data
     QTest::newRow("above 16 bits") << "WindowPosX" << "WindowX" << QVariant(40000) << "40000";
     QTest::newRow("the lowest") << "WindowPosY" << "WindowY" << QVariant(std::numeric_limits<qint32>::min())
                                 << "-2147483648";
-    const QString longPath = QStringLiteral("/roms/") + QString(100000, u'r');
+    const QString longPath = QStringLiteral("/roms/") + QString(40000, u'r');
     QTest::newRow("a path past QLineEdit's 32767") << "RomDirs" << "RomPath" << QVariant(longPath) << longPath;
     QTest::newRow("a path wider than its field") << "ImgDir" << "ImagePath"
                                                  << QVariant(u"/home/someone/images/for/the/display"_qs)

@@ -31,6 +31,12 @@
 //   deepreply       writes onto the host's channel a reply whose result is a list nested 30,000 deep
 //   hugelist        writes onto the host's channel a reply whose result says it holds 4 billion values
 //   cutshort        writes onto the host's channel a reply whose result's text ends before its length says
+//   longtext        RomPath (and GameList) returns a path (a game name) of KALEIDON_FAULT_CHARS characters;
+//                   any other operation throws a ControllerError whose description is that long
+//   longlater       returns, and from then on RomPath returns a path of KALEIDON_FAULT_CHARS characters
+//   longlist        GameList returns names of 4,095 characters, KALEIDON_FAULT_CHARS characters in all,
+//                   one more counted for each name
+//   longwhat        throws std::runtime_error whose text is KALEIDON_FAULT_CHARS bytes
 //   dialog          shows a modal dialog for 300 ms and notes in the recording file the window it was
 //                   shown above: "transient-for(<window id>)", 0 for none
 // With KALEIDON_GAME_LIST set, GameList returns the shape of that name (GameListShapes.h).
@@ -58,6 +64,7 @@
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <cerrno>
@@ -162,6 +169,9 @@ class FaultyController : public FakeController
 public:
     FaultyController()
     {
+        const Fault fault = configuredFault();
+        if (fault.operation == u"RomPath" && fault.kind == u"longtext")
+            setValue(QStringLiteral("RomPath"), longPath());
         const QString recording = qEnvironmentVariable("KALEIDON_RECORDING_FILE");
         if (!recording.isEmpty()) {
             setCallObserver([recording](const QString &call) {
@@ -226,6 +236,12 @@ public:
         }
         if (kind == u"dialog")
             showDialog();
+        if (kind == u"longtext")
+            throw kaleidon::ControllerError(-7, QString(longTextSize(), u'e'));
+        if (kind == u"longwhat")
+            throw std::runtime_error(std::string(std::size_t(longTextSize()), 'w'));
+        if (kind == u"longlater" && value(QStringLiteral("RomPath")).toString().size() != longTextSize())
+            setValue(QStringLiteral("RomPath"), longPath());
         if (kind == u"stream") {
             joinThreads();
             const int events = number("KALEIDON_FAULT_EVENTS", 1000);
@@ -271,6 +287,11 @@ public:
 
     QVariant GameList(const QString &filter) override
     {
+        const Fault fault = configuredFault();
+        if (fault.operation == u"GameList" && fault.kind == u"longtext")
+            return QStringList{QStringLiteral("Alpha"), QString(longTextSize(), u'g')};
+        if (fault.operation == u"GameList" && fault.kind == u"longlist")
+            return longGameList();
         misbehave(QStringLiteral("GameList"));
         const QString shape = qEnvironmentVariable("KALEIDON_GAME_LIST");
         return shape.isEmpty() ? FakeController::GameList(filter) : gameListShapes::shape(shape);
@@ -341,6 +362,25 @@ public:
     }
 
 private:
+    static qsizetype longTextSize() { return number("KALEIDON_FAULT_CHARS", 1000); }
+    static QString longPath()
+    {
+        QString path(longTextSize(), u'r');  // made in place: the controller's own text, once
+        path[0] = u'/';
+        return path;
+    }
+    // Names of 4,095 characters, each counted one more, and one shorter name for what is left.
+    static QStringList longGameList()
+    {
+        constexpr qsizetype counted = 4096;
+        QStringList names;
+        qsizetype left = longTextSize();
+        for (; left >= counted; left -= counted)
+            names << QString(counted - 1, QChar(char16_t(u'a' + names.size() % 26)));
+        if (left > 0)
+            names << QString(left - 1, u'z');
+        return names;
+    }
     void showDialog()
     {
         QDialog dialog;
