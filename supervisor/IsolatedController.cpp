@@ -16,6 +16,8 @@
 #include <csignal>
 #include <poll.h>
 
+#include <utility>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -205,11 +207,11 @@ void ControllerProxy::send(const QByteArray &frame)
 
 void ControllerProxy::readChannel()
 {
-    if (breached_) {
-        channel_->readAll();  // nothing more it says is believed
-        return;
-    }
-    reader_.append(channel_->readAll());
+    const QByteArray bytes = channel_->readAll();
+    bytesReceived_ += quint64(bytes.size());
+    if (breached_)
+        return;  // nothing more it says is believed
+    reader_.append(bytes);
     while (std::optional<wire::Frame> frame = reader_.next()) {
         if (!take(*frame))
             break;
@@ -289,15 +291,22 @@ bool ControllerProxy::takeEvents(const std::optional<wire::Events> &batch)
 void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QString &what, bool userMayTakeTime,
                               quint32 sequence)
 {
-    const Clock::time_point start = Clock::now();
+    // The hang notice and the timeout count the call's own time: once the host has returned from
+    // the call, what is left is reading what it sent ahead of the reply, and their clock starts
+    // again at each piece of it, so that only a host that then sends nothing looks hung.
+    const Clock::time_point began = Clock::now();
+    Clock::time_point counted = began;
     bool reported = false;
+    quint64 received = bytesReceived_;  // read here, or by readChannel() as the channel's slot
     for (;;) {
         readChannel();
         if (arrived())
             break;
+        if (std::exchange(received, bytesReceived_) != bytesReceived_ && returnedInHost(sequence))
+            counted = Clock::now();
         if (!hostRunning() && channel_->bytesAvailable() == 0)
             failStopped(whenItEnded(what, sequence));
-        const auto waited = std::chrono::milliseconds(millisecondsSince(start));
+        const auto waited = std::chrono::milliseconds(millisecondsSince(counted));
         if (options_.callTimeout > 0ms && waited >= options_.callTimeout) {
             endHost(QStringLiteral("ended because %1 did not return within %2 ms").arg(what).arg(options_.callTimeout.count()));
             reap(shutdownGrace);
@@ -307,9 +316,9 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
             emit hostStopped(ControllerFailure::HostHung, stoppedBecause_, true);
             throw ControllerFailure::Error(ControllerFailure::HostHung, stoppedBecause_);
         }
-        if (waited < blockingWait) {
+        if (const auto waitedInAll = std::chrono::milliseconds(millisecondsSince(began)); waitedInAll < blockingWait) {
             if (!spinUntilReadable())
-                channel_->waitForReadyRead(int((blockingWait - waited).count()) + 1);
+                channel_->waitForReadyRead(int((blockingWait - waitedInAll).count()) + 1);
             else
                 channel_->waitForReadyRead(0);
             continue;
@@ -365,6 +374,11 @@ QString ControllerProxy::betweenCalls(const QString &next) const
 {
     return returnedOperation_.isEmpty() ? QStringLiteral("before ") + next
                                         : QStringLiteral("after %1 returned").arg(returnedOperation_);
+}
+
+bool ControllerProxy::returnedInHost(quint32 sequence) const
+{
+    return sequence != 0 && callState_.shared() && callState_.begun() == sequence && callState_.running() == 0;
 }
 
 QString ControllerProxy::whenItEnded(const QString &what, quint32 sequence) const

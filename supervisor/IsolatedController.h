@@ -115,6 +115,8 @@ private:
     // When a host that ended during the wait for call `what` ended, as the host noted it: "during
     // GetSwitch", "after GetSwitch returned", or after the call before it returned.
     QString whenItEnded(const QString &what, quint32 sequence) const;
+    // Whether the host has begun and returned from the call with this sequence.
+    bool returnedInHost(quint32 sequence) const;
     // "after StartEmulation returned", or "before <next>" when no call had returned.
     QString betweenCalls(const QString &next) const;
     void waitForChannel(std::chrono::milliseconds longest);
@@ -140,6 +142,7 @@ private:
     quint32 nextSequence_ = 1;
     quint32 deliveringNumber_ = 0;
     quint32 hostEventsSent_ = 0;
+    quint64 bytesReceived_ = 0;  // all the host has sent so far
     qint64 hostPid_ = 0;
     QString executable_;
     QDateTime launchedAt_;

@@ -109,6 +109,7 @@ private slots:
     void aCallAfterAnUnnoticedEndFailsOnce_data();
     void aCallAfterAnUnnoticedEndFailsOnce();
     void aCallPastItsTimeoutEndsTheHost();
+    void readingTheEventsAheadOfAReplyIsNotTheCallsTime();
     void throwsAreFailuresThatNameTheCall_data();
     void throwsAreFailuresThatNameTheCall();
     void aFailingFactoryLeavesNoController_data();
@@ -275,6 +276,34 @@ void SupervisorTest::aCallPastItsTimeoutEndsTheHost()
     QCOMPARE(hang.description(), u"StartEmulation did not return within 300 ms, so the controller was ended."_qs);
     QCOMPARE(supervisor.state(), State::Stopped);
     QVERIFY(childProcesses().isEmpty());
+}
+
+// The call raises a backlog of events and returns at once; the caller takes longer than the call's
+// timeout to read them all. That is not the call's time: it returns, with every event before it.
+void SupervisorTest::readingTheEventsAheadOfAReplyIsNotTheCallsTime()
+{
+    constexpr int events = 200000;  // 3 MiB, far more than the socket holds: read in many pieces
+    FaultScope scope(u"GetSwitch:events"_qs);
+    qputenv("KALEIDON_FAULT_EVENTS", QByteArray::number(events));
+    const auto unsetEvents = qScopeGuard([] { qunsetenv("KALEIDON_FAULT_EVENTS"); });
+    ControllerFacility facility;
+    SupervisorOptions options = optionsFor(true);
+    options.isolation.callTimeout = std::chrono::milliseconds(300);
+    ControllerSupervisor supervisor(facility, options);
+    supervisor.start();
+    int received = 0;
+    QObject::connect(supervisor.controller(), &kaleidon::Controller::OnSolenoid, supervisor.controller(),
+                     [&received](qint32, qint32) {
+                         if (++received % 1000 == 0)
+                             QThread::msleep(5);  // a slow reader: a second for them all
+                     });
+    QElapsedTimer took;
+    took.start();
+    const kaleidon::ControllerError failure = failureOf([&] { supervisor.controller()->GetSwitch(1); });
+    QCOMPARE(failure.description(), u"nothing was thrown"_qs);
+    QCOMPARE(received, events);
+    QVERIFY2(took.elapsed() > 2 * options.isolation.callTimeout.count(), "the reading was quicker than the timeout");
+    QCOMPARE(supervisor.state(), State::Running);
 }
 
 void SupervisorTest::throwsAreFailuresThatNameTheCall_data()
