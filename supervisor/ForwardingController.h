@@ -53,9 +53,9 @@ public:
     void ShowPathsDialog(qint32 argument) override;
     QString ImagePath() const override;
 
-    // Where the controller's events come in batches (from the controller host), hands them to sink
-    // a batch at a time on this controller's thread, in place of one signal per event, and says
-    // true; false where they do not, and the signals go on.
+    // Where the controller's events come in batches (from the controller host, which sends at most
+    // one a frame), hands them to sink a batch at a time on this controller's thread, in place of
+    // one signal per event, and says true; false where they do not, and the signals go on.
     virtual bool deliverBatchesTo(ControllerEventSink sink);
 
 protected:

@@ -24,7 +24,10 @@ void ControllerEvents::listenTo(kaleidon::Controller &controller, ControllerEven
     handlers_ = std::move(handlers);
     // A batch at a time where the controller has them: one lock and one copy per batch.
     auto *batched = dynamic_cast<ForwardingController *>(&controller);
-    if (batched && batched->deliverBatchesTo([this](ControllerEventBatch events) { collect(events); }))
+    // The controller's host holds its events for a frame and sends them a batch a frame: waiting
+    // for the window's own frame as well would show them a frame later still.
+    sourcePaced_ = batched && batched->deliverBatchesTo([this](ControllerEventBatch events) { collect(events); });
+    if (sourcePaced_)
         return;
     // Direct connections: the events are collected on the thread that raises them, without
     // one queued call per event that would swamp the window's queue during a flood.
@@ -56,7 +59,10 @@ void ControllerEvents::collect(ControllerEventBatch events)
 
 void ControllerEvents::askForFrame()
 {
-    frame_.request();
+    if (sourcePaced_)
+        frame_.requestNow();
+    else
+        frame_.request();
 }
 
 void ControllerEvents::deliverFrame()

@@ -4,6 +4,8 @@
 //
 // Nothing the events change can be seen before the screen's next frame, so the window's thread
 // takes them once per frame: a steady stream wakes it once a frame, not once per batch of events.
+// The controller's host sends its events a batch a frame already, each held up to a frame there:
+// the window takes each such batch at once rather than hold it for a frame of its own as well.
 // A flood that outlasts a frame's slice goes on in further slices between frames.
 #pragma once
 
@@ -78,6 +80,7 @@ private:
     std::vector<Event> taken_;
     std::size_t next_ = 0;          // the first event of taken_ not yet delivered
     bool unshown_ = false;          // events delivered since afterSlice last ran
+    bool sourcePaced_ = false;      // the events come in batches a frame apart: each is shown at once
     bool floodContinues_ = false;   // a further slice is queued
     FramePacer frame_;
 };

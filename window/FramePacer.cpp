@@ -36,6 +36,12 @@ void FramePacer::request()
     timer_.start(std::max(wait, std::chrono::milliseconds(0)));
 }
 
+void FramePacer::requestNow()
+{
+    if (!timer_.isActive() || timer_.remainingTime() > 0)
+        timer_.start(0);
+}
+
 void FramePacer::run()
 {
     lastRun_ = std::chrono::steady_clock::now();

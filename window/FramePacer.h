@@ -22,6 +22,9 @@ public:
     // The task runs at the next frame: at once after a quiet spell, else one frame after its
     // last run. Requests made until then are served by that one run.
     void request();
+    // The task runs at the next turn of the event loop, however soon after its last run: for a
+    // request that comes paced to the frames already (requests in one turn still share one run).
+    void requestNow();
 
     // The time between frames of the screen: from its refresh rate where it reports one,
     // else that of a 60 Hz screen.
