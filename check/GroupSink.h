@@ -40,3 +40,17 @@ public:
     // with no cases to report has nothing to do.
     virtual void timeLimitReached() {}
 };
+
+// Told everything and keeping none of it: for calls judged where they are made.
+class QuietSink : public GroupSink
+{
+public:
+    void caseBegins(const QString &) override {}
+    void callEnds(const QString &, CallKind, std::chrono::microseconds) override {}
+    void caseDone(const CaseResult &) override {}
+    void gamesRan(const QStringList &) override {}
+    void sessionEnded(const HostShutdown &) override {}
+    void attachOutput(HostOutput *) override {}
+    void loadFailed(const QString &) override {}
+    void controllerLost(const QString &) override {}
+};

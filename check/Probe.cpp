@@ -49,6 +49,24 @@ std::optional<CallFailure> Probe::guard(const QString &call, CallKind kind, cons
         const bool stray = ControllerFailure::isBenchFailure(error, ControllerFailure::StrayException);
         failure = CallFailure{call, stray, error.code(), error.description()};
     }
-    sink_.callEnds(call, kind, std::chrono::microseconds(clock.nsecsElapsed() / 1000));
+    try {
+        sink_.callEnds(call, kind, std::chrono::microseconds(clock.nsecsElapsed() / 1000));
+    } catch (CallSeen &seen) {
+        seen.cheapCall = timeCheapCall();
+        throw;
+    }
     return failure;
+}
+
+std::optional<std::chrono::microseconds> Probe::timeCheapCall()
+{
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        controller_.ButtonNumbering();
+    } catch (const kaleidon::ControllerError &error) {
+        if (controllerIsGone(error))
+            return std::nullopt;
+    }
+    return std::chrono::microseconds(clock.nsecsElapsed() / 1000);
 }

@@ -9,6 +9,7 @@
 
 #include <QDeadlineTimer>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -49,6 +50,15 @@ struct TimeLimitReached
 {
 };
 
+// Thrown out of a part by a sink that has seen the call it waited for: nothing more is asked. The
+// probe adds how long a cheap call on the same controller took right after it, a measure of how
+// busy the machine was at that moment.
+struct CallSeen
+{
+    std::chrono::microseconds took{0};
+    std::optional<std::chrono::microseconds> cheapCall;
+};
+
 class Probe
 {
 public:
@@ -78,6 +88,8 @@ public:
     }
 
 private:
+    // How long ButtonNumbering(), a read of a constant, takes now; nothing when the controller is gone.
+    std::optional<std::chrono::microseconds> timeCheapCall();
     std::optional<CallFailure> guard(const QString &call, CallKind kind, const std::function<void()> &body);
 
     kaleidon::Controller &controller_;

@@ -4,12 +4,14 @@
 #include "HostOutput.h"
 #include "Probe.h"
 
+#include <algorithm>
+
 namespace {
 
-QString milliseconds(std::chrono::microseconds took)
-{
-    return QStringLiteral("%1 ms").arg(took.count() / 1000.0, 0, 'f', 3);
-}
+// Slow calls timed again at most, the slowest first, until one is slow again: then the case fails
+// anyway, and the others are reported as first measured. On a machine so busy that more were slow
+// once, the rest count as measured.
+constexpr int callsTimedAgainAtMost = 8;
 
 qint64 wholeMilliseconds(std::chrono::microseconds took)
 {
@@ -29,13 +31,14 @@ void RunCollector::beginGroup(const GroupPlan &plan)
     currentCase_ = plan.cases.value(0);
     caseClock_.start();
     groupEnd_.reset();
+    callsInPart_.clear();
 }
 
 void RunCollector::endGroup()
 {
     chargeCaseTime();
     if (groupEnd_)
-        endings_ << Ending{group_->name, *groupEnd_};
+        endings_ << Ending{group_->group, group_->name, *groupEnd_, std::nullopt};
     group_.reset();
 }
 
@@ -52,10 +55,47 @@ void RunCollector::callEnds(const QString &call, CallKind kind, std::chrono::mic
     if (kind != CallKind::Contract)
         return;
     ++timedCalls_;
+    const int occurrence = callsInPart_[call]++;
+    const TimedCall timed{call, took, group_ ? group_->group : Group::Probe, occurrence, std::nullopt};
     if (!slowest_ || took > slowest_->took)
-        slowest_ = TimedCall{call, took};
+        slowest_ = timed;
     if (took > slowBound_)
-        slowCalls_ << TimedCall{call, took};
+        slowCalls_ << timed;
+}
+
+void RunCollector::timeAgain(const PartRunner &run, QDeadlineTimer deadline)
+{
+    QElapsedTimer clock;
+    clock.start();
+    timeCallsAgain(run, deadline);
+    caseSeconds_[QStringLiteral("timing")] += clock.restart() / 1000.0;
+    timeDestructionsAgain(run, deadline);
+    caseSeconds_[QStringLiteral("lifetime")] += clock.elapsed() / 1000.0;
+}
+
+void RunCollector::timeCallsAgain(const PartRunner &run, QDeadlineTimer deadline)
+{
+    QList<TimedCall *> slowestFirst;
+    for (TimedCall &call : slowCalls_)
+        slowestFirst << &call;
+    std::stable_sort(slowestFirst.begin(), slowestFirst.end(),
+                     [](const TimedCall *one, const TimedCall *other) { return one->took > other->took; });
+    for (TimedCall *call : slowestFirst.mid(0, callsTimedAgainAtMost)) {
+        call->retimed = timeCallAgain(run, call->group, call->call, call->occurrence, call->took, slowBound_, deadline);
+        if (call->retimed->slow)
+            return;
+    }
+}
+
+void RunCollector::timeDestructionsAgain(const PartRunner &run, QDeadlineTimer deadline)
+{
+    for (Ending &ending : endings_) {
+        if (ending.end.destroyTook <= destroyLimit)
+            continue;
+        ending.retimed = timeDestructionAgain(run, ending.group, ending.end.destroyTook, destroyLimit, deadline);
+        if (ending.retimed->slow)
+            return;
+    }
 }
 
 void RunCollector::chargeCaseTime()
@@ -183,8 +223,15 @@ CaseResult RunCollector::timing() const
     CaseResult result;
     result.name = QStringLiteral("timing");
     const QString bound = QStringLiteral("every call but the dialogs returns within %1 ms").arg(slowBound_.count());
-    for (const TimedCall &call : slowCalls_)
-        result.fail(bound, QStringLiteral("%1 took %2").arg(call.call, milliseconds(call.took)));
+    for (const TimedCall &call : slowCalls_) {
+        const QString took = QStringLiteral("%1 took %2").arg(call.call, milliseconds(call.took));
+        if (!call.retimed)
+            result.fail(bound, took);
+        else if (call.retimed->slow)
+            result.fail(bound, QStringLiteral("%1, and was as slow again: %2").arg(took, call.retimed->summary()));
+        else
+            result.notes << QStringLiteral("%1 once, and was within the bound again: %2").arg(took, call.retimed->summary());
+    }
     result.notes << QStringLiteral("%1 calls timed, bound %2 ms").arg(timedCalls_).arg(slowBound_.count());
     if (slowest_)
         result.notes << QStringLiteral("the slowest: %1 in %2").arg(slowest_->call, milliseconds(slowest_->took));
@@ -201,21 +248,25 @@ CaseResult RunCollector::lifetime() const
     }
     for (const Ending &ending : endings_) {
         const HostShutdown &end = ending.end;
-        if (end.destroyTook > destroyLimit)
+        const QString destroying = QStringLiteral("destroying the %1 part's controller took %2 ms")
+                                       .arg(ending.name).arg(wholeMilliseconds(end.destroyTook));
+        if (ending.retimed && !ending.retimed->slow)
+            result.notes << QStringLiteral("%1 once, and was within the bound again: %2").arg(destroying, ending.retimed->summary());
+        else if (end.destroyTook > destroyLimit)
             result.fail(QStringLiteral("the controller is destroyed within %1 s").arg(destroyLimit.count() / 1000),
-                        QStringLiteral("destroying the %1 part's controller took %2 ms")
-                            .arg(ending.group).arg(wholeMilliseconds(end.destroyTook)));
+                        ending.retimed ? QStringLiteral("%1, and was as slow again: %2").arg(destroying, ending.retimed->summary())
+                                       : destroying);
         if (end.eventsAfterDestruction > 0)
             result.fail(QStringLiteral("no event arrives after the controller is destroyed"),
                         QStringLiteral("%1 event(s) arrived after the %2 part's controller was destroyed")
-                            .arg(end.eventsAfterDestruction).arg(ending.group));
+                            .arg(end.eventsAfterDestruction).arg(ending.name));
         for (const QString &command : end.leftRunning)
             result.fail(QStringLiteral("no process the controller started runs after it is destroyed"),
-                        QStringLiteral("the %1 part's controller left a process running: %2").arg(ending.group, command));
+                        QStringLiteral("the %1 part's controller left a process running: %2").arg(ending.name, command));
         if (!end.exitedCleanly)
             result.fail(QStringLiteral("the controller's process exits cleanly"),
-                        QStringLiteral("the %1 part's process %2").arg(ending.group, end.how));
-        result.notes << QStringLiteral("%1: destroyed in %2 ms%3").arg(ending.group).arg(wholeMilliseconds(end.destroyTook))
+                        QStringLiteral("the %1 part's process %2").arg(ending.name, end.how));
+        result.notes << QStringLiteral("%1: destroyed in %2 ms%3").arg(ending.name).arg(wholeMilliseconds(end.destroyTook))
                             .arg(end.how.isEmpty() ? QString() : QStringLiteral(", ") + end.how);
     }
     return result;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Groups.h"
+#include "PartRetiming.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -20,6 +21,9 @@ public:
 
     void beginGroup(const GroupPlan &plan);
     void endGroup();
+    // Measures again what was over its bound, in fresh runs of its part, so that only a slowness
+    // that repeats fails its case.
+    void timeAgain(const PartRunner &run, QDeadlineTimer deadline);
 
     const QStringList &gamesRan() const { return gamesRan_; }
     const std::optional<QString> &loadFailure() const { return loadFailure_; }
@@ -41,13 +45,18 @@ public:
 private:
     struct Ending
     {
-        QString group;
+        Group group;
+        QString name;
         HostShutdown end;
+        std::optional<Retimed> retimed;  // when it was over its bound
     };
     struct TimedCall
     {
         QString call;
         std::chrono::microseconds took;
+        Group group = Group::Probe;
+        int occurrence = 0;  // of the same call in its part, from 0
+        std::optional<Retimed> retimed;
     };
 
     void failUnreported(const QString &description);
@@ -56,6 +65,8 @@ private:
     QString notRun() const;
     // Adds the time since the last charge to the current case.
     void chargeCaseTime();
+    void timeCallsAgain(const PartRunner &run, QDeadlineTimer deadline);
+    void timeDestructionsAgain(const PartRunner &run, QDeadlineTimer deadline);
     CaseResult timing() const;
     CaseResult lifetime() const;
 
@@ -72,6 +83,7 @@ private:
     bool everCreated_ = false;   // some part had a controller: the plugin does load
     std::optional<HostShutdown> groupEnd_;
     QHash<QString, CaseResult> reported_;
+    QHash<QString, int> callsInPart_;  // how many times each call was made in the current part
     QList<TimedCall> slowCalls_;
     int timedCalls_ = 0;
     std::optional<TimedCall> slowest_;

@@ -15,20 +15,6 @@ using kaleidon::Controller;
 
 namespace {
 
-// The calls of a sequence are judged here, not by the run's cases.
-class QuietSink : public GroupSink
-{
-public:
-    void caseBegins(const QString &) override {}
-    void callEnds(const QString &, CallKind, std::chrono::microseconds) override {}
-    void caseDone(const CaseResult &) override {}
-    void gamesRan(const QStringList &) override {}
-    void sessionEnded(const HostShutdown &) override {}
-    void attachOutput(HostOutput *) override {}
-    void loadFailed(const QString &) override {}
-    void controllerLost(const QString &) override {}
-};
-
 // What the contract lets a caller expect from what it did so far.
 struct Model
 {

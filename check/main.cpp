@@ -124,6 +124,11 @@ int runCheck(CheckOptions options)
     host.backtrace = options.backtrace;
     // Another build of the host, to check this tool itself against one.
     host.hostExecutable = qEnvironmentVariable("KALEIDON_CONTROLLER_HOST");
+    const PartRunner runPart = [&](Group group, GroupSink &sink) {
+        const bool runsAGame = group == Group::Lifetime || group == Group::Stress;
+        const QString gameToRun = runsAGame ? collector.gamesRan().value(0) : QString();
+        runGroup(group, host, {options.games, options.allowNoStart, gameToRun, deadline}, sink);
+    };
     for (const GroupPlan &plan : groupPlans()) {
         if (plan.group == Group::Dialogs && !options.dialogs)
             continue;
@@ -131,14 +136,14 @@ int runCheck(CheckOptions options)
             collector.timeLimitReached();
         if (collector.cutShort())
             break;
-        const bool runsAGame = plan.group == Group::Lifetime || plan.group == Group::Stress;
-        const QString gameToRun = runsAGame ? collector.gamesRan().value(0) : QString();
         collector.beginGroup(plan);
-        runGroup(plan.group, host, {options.games, options.allowNoStart, gameToRun, deadline}, collector);
+        runPart(plan.group, collector);
         collector.endGroup();
         if (collector.loadFailure())
             break;
     }
+    if (!collector.loadFailure() && !collector.cutShort())
+        collector.timeAgain(runPart, deadline);
     if (options.explore.enabled && !collector.loadFailure())
         exploreInto(collector, options.explore, host);
     RunReport report{subject(options), subjectOf(options), collector.results(), collector.loadFailure(),

@@ -46,6 +46,10 @@ QStringList junitCases(const QString &file)
     return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The table of every run the current test function made, printed when it fails: whichever verdict
+// or status differs, each case's messages say why.
+QStringList tablesOfThisTest;
+
 QString joined(const QJsonValue &texts)
 {
     QStringList lines;
@@ -78,10 +82,14 @@ CheckRun runCheck(const QStringList &arguments, const QStringList &environmentAd
     if (!check.waitForFinished(120000)) {
         check.kill();
         check.waitForFinished();
+        tablesOfThisTest << QStringLiteral("kaleidon-check %1 did not end within 120 s; it printed:\n%2")
+                                .arg(arguments.join(u' '), QString::fromUtf8(check.readAllStandardOutput()));
         return run;
     }
     run.exitStatus = check.exitStatus() == QProcess::NormalExit ? check.exitCode() : -1;
     run.table = QString::fromUtf8(check.readAllStandardOutput());
+    tablesOfThisTest << QStringLiteral("kaleidon-check %1 exited with %2 and printed:\n%3")
+                            .arg(arguments.join(u' ')).arg(run.exitStatus).arg(run.table);
     QFile file(json);
     if (file.open(QIODevice::ReadOnly))
         run.json = QJsonDocument::fromJson(file.readAll()).object();
@@ -157,6 +165,15 @@ class TestCheck : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { tablesOfThisTest.clear(); }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            for (const QString &table : std::as_const(tablesOfThisTest))
+                qInfo().noquote() << table;
+    }
+
     void faultFailsItsCaseOnly_data()
     {
         QTest::addColumn<QString>("fault");
@@ -255,6 +272,50 @@ QTest::newRow("shared static state broken by a second controller")
         QCOMPARE(run.verdicts.value(QStringLiteral("lifetime")), QStringLiteral("fail"));
         QVERIFY2(run.findings.value(QStringLiteral("lifetime")).contains(u"controller left a process running: sleep 1001"_qs),
                  qPrintable(run.table));
+    }
+
+    // A duration over its bound is measured again in fresh runs of its part: once slow is a busy
+    // machine's doing and passes, slow again fails, and either way the report gives every
+    // measurement's median and spread, with a cheap call's beside a call's.
+    void aDurationOverItsBoundCountsWhenItRepeats_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("caseName");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QString>("said");  // among its notes or its findings
+        const QStringList faulty{QStringLiteral(KALEIDON_FAULTY_PLUGIN)};
+        QTest::newRow("a call slow once")
+            << faulty << QStringList{QStringLiteral("KALEIDON_FAULT=StartEmulation:sleeponce"), QStringLiteral("KALEIDON_FAULT_MS=400")}
+            << "timing" << "pass"
+            << "StartEmulation\\(0, 99\\) took 4\\d\\d\\.\\d+ ms once, and was within the bound again: timed \\d time\\(s\\): "
+               "median \\d\\.\\d+ ms, spread .* ms; ButtonNumbering\\(\\) right after it: median";
+        QTest::newRow("a call slow every time")
+            << QStringList{QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.SlowCall"),
+                           QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)}
+            << QStringList() << "timing" << "fail"
+            << "CheckRomSet\\(0, 0\\) took 4\\d\\d\\.\\d+ ms, and was as slow again: timed \\d time\\(s\\): median 4\\d\\d\\.";
+        QTest::newRow("a destruction slow once")
+            << faulty << QStringList{QStringLiteral("KALEIDON_FAULT=destructor:sleeponce"), QStringLiteral("KALEIDON_FAULT_MS=2500")}
+            << "lifetime" << "pass"
+            << "destroying the probe part's controller took 25\\d\\d ms once, and was within the bound again: timed \\d "
+               "time\\(s\\): median \\d+\\.\\d+ ms";
+    }
+
+    void aDurationOverItsBoundCountsWhenItRepeats()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, caseName);
+        QFETCH(QString, verdict);
+        QFETCH(QString, said);
+        const QTemporaryDir marks;  // where a fault slow once notes that it was
+        const CheckRun run = runCheck(arguments, environment + QStringList{QStringLiteral("KALEIDON_FAULT_ONCE_FILE=")
+                                                                               + marks.filePath(QStringLiteral("slowed"))});
+        QCOMPARE(failedCases(run), verdict == u"fail" ? QStringList{caseName} : QStringList());
+        QCOMPARE(run.exitStatus, verdict == u"fail" ? 1 : 0);
+        const QString told = run.notes.value(caseName) + QLatin1Char('\n') + run.findings.value(caseName);
+        QVERIFY2(told.contains(QRegularExpression(said)), qPrintable(told));
     }
 
     // The run's time limit passes during the games: the cases not decided by then are reported

@@ -15,6 +15,8 @@
 //                   controller is as free to pick as any other
 //   block           sleeps 10 s, then returns
 //   sleep           sleeps KALEIDON_FAULT_MS (default 300) ms, then returns: a slow controller
+//   sleeponce       sleeps as sleep does only the first time any process makes the call, as told by
+//                   the file KALEIDON_FAULT_ONCE_FILE, which it creates: a call slow once, as on a busy machine
 //   nestedloop      runs an event loop of its own for KALEIDON_FAULT_MS (default 300) ms, then returns
 //   crashlater      returns, and a thread of the controller crashes 200 ms later (between calls)
 //   events          raises KALEIDON_FAULT_EVENTS (default 1000) solenoid events from the calling
@@ -212,7 +214,7 @@ public:
             throw kaleidon::ControllerError(0x4B540002, QStringLiteral("refused with a code of its own choosing"));
         if (kind == u"block")
             std::this_thread::sleep_for(std::chrono::seconds(10));
-        if (kind == u"sleep")
+        if (kind == u"sleep" || (kind == u"sleeponce" && QFile(qEnvironmentVariable("KALEIDON_FAULT_ONCE_FILE")).open(QIODevice::NewOnly)))
             std::this_thread::sleep_for(std::chrono::milliseconds(number("KALEIDON_FAULT_MS", 300)));
         if (kind == u"nestedloop") {
             QEventLoop loop;
