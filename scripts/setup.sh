@@ -23,6 +23,7 @@ packages=(
   dpkg-dev           # dpkg-buildpackage and dpkg-architecture (check-deb.sh), dpkg-parsechangelog (test_distribution_metadata)
   xdotool            # fresh-root.sh waits with it for the window that run.sh opens; test_typing_during_calls types with it
   fonts-liberation   # the window's font: Liberation Sans fits every caption
+  adwaita-qt6        # test_styles: the Adwaita style, whose frames the window fits its fields to
   libxcb1-dev        # test_window_layout reads the window's position hints from the X server
   libxcb-damage0-dev # the startup benchmark sees the window's first paint through the X server
   pkgconf            # test_install builds the example with pkg-config alone

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What a screen reader is told of changes a sighted user sees away from the keyboard focus: new
-// log lines while the log has the focus, at a pace a listener can follow; GetMech's value; a field
-// marked unacceptable. Heard on a private session bus, as a screen reader hears it.
+// log lines while the log has the focus, at a pace a listener can follow; GetMech's value; a valid
+// ROM set; a field marked unacceptable. Heard on a private session bus, as a screen reader hears it.
 #include "AtspiListener.h"
 #include "NewLinesAnnouncement.h"
 #include "NumberText.h"
@@ -22,6 +22,7 @@ private slots:
     void newLinesAreToldAtAPaceAListenerFollows();
     void linesAreNotToldWhileTheFocusIsElsewhere();
     void getMechsValueIsTold();
+    void aValidRomSetIsTold();
     void aMarkIsToldWhenItAppears();
 
 private:
@@ -115,6 +116,15 @@ void AnnouncementsTest::getMechsValueIsTold()
 {
     fixture_->click("GetMech");
     QCOMPARE(hear(1), QStringList{u"Mech value 36"_qs});
+}
+
+void AnnouncementsTest::aValidRomSetIsTold()
+{
+    // A sighted user sees nothing happen for a valid set; a listener hears that the check ran.
+    // An invalid set opens a message box, which a screen reader reads as it opens.
+    fixture_->fake().setValue(QStringLiteral("CheckRomSet"), -1);
+    fixture_->click("CheckRoms");
+    QCOMPARE(hear(1), QStringList{u"ROM set is valid"_qs});
 }
 
 void AnnouncementsTest::aMarkIsToldWhenItAppears()

@@ -4,6 +4,7 @@
 #include "Announcer.h"
 #include "CabinetButton.h"
 #include "CaptionFit.h"
+#include "DialogNotice.h"
 #include <kaleidon/Controller.h>
 #include "ControllerFacility.h"
 #include "GameListShape.h"
@@ -15,6 +16,7 @@
 #include "ScriptRecorder.h"
 #include "SolenoidListView.h"
 #include "SolenoidLogModel.h"
+#include "StyleFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -108,6 +110,7 @@ BenchWindow::BenchWindow(ControllerFacility &facility, SupervisorOptions options
     resize(376, 476);
     setFont(captionFont(font()));
     createControls();
+    fitToStyle();
     fitCaptions();
     chainTabOrder();
     connect(GameNames, &QComboBox::activated, this, guarded(&BenchWindow::GameNames_Click));
@@ -191,6 +194,7 @@ void BenchWindow::createControls()
     CheckRoms = button<QPushButton>(this, "CheckRoms", QStringLiteral("Check ROMS"), {96, 448, 81, 25});
     Options = button<QPushButton>(this, "Options", QStringLiteral("Options"), {184, 448, 89, 25});
     About = button<QPushButton>(this, "About", QStringLiteral("About"), {280, 448, 81, 25});
+    dialogNotice_ = new DialogNotice(this, *announcer_);
 }
 
 void BenchWindow::setLogLines(int lines)
@@ -200,6 +204,12 @@ void BenchWindow::setLogLines(int lines)
     const std::unique_ptr<QItemSelectionModel> selection(before ? SolenoidList->selectionModel() : nullptr);
     solenoidLog_ = new SolenoidLogModel(SolenoidList, std::clamp(lines, 1, SolenoidLogModel::maxLines) + 1);
     SolenoidList->setModel(solenoidLog_);
+}
+
+void BenchWindow::fitToStyle()
+{
+    fitControlsToStyle(*this, findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly),
+                       {EnableKeyboard, ShowTitle, ShowFrame, ShowDMDOnly, DoubleSize});
 }
 
 void BenchWindow::fitCaptions()

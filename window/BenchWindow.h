@@ -20,6 +20,7 @@
 
 class Announcer;
 class CabinetButton;
+class DialogNotice;
 namespace kaleidon {
 class Controller;
 }
@@ -90,6 +91,8 @@ protected:
 private:
     // Layout and start-up (BenchWindow.cpp).
     void createControls();
+    // Fits the fields and check boxes to a style whose frames or indicators are too large for their places.
+    void fitToStyle();
     // Shrinks the font of a control only where its caption would not fit its place.
     void fitCaptions();
     void chainTabOrder();
@@ -180,6 +183,7 @@ private:
     bool unloaded_ = false;  // the window has closed and let its controller go
     SolenoidLogModel *solenoidLog_ = nullptr;  // SolenoidList's model, owned by it
     Announcer *announcer_ = nullptr;           // tells a screen reader what changed, owned by the window
+    DialogNotice *dialogNotice_ = nullptr;     // says that a controller's dialog is open, owned by the window
     std::unique_ptr<ScriptRecorder> recorder_;
     QString recordingFile_;
     std::unique_ptr<ScriptPlayer> player_;

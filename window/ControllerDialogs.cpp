@@ -3,6 +3,7 @@
 #include "BenchWindow.h"
 
 #include "Announcer.h"
+#include "DialogNotice.h"
 #include <kaleidon/Controller.h>
 #include "NumberField.h"
 
@@ -23,26 +24,32 @@ void BenchWindow::connectDialogs()
 // whether or not anything was changed.
 void BenchWindow::Options_Click()
 {
+    const DialogNotice::Showing notice(*dialogNotice_, Options->text());
     controller().ShowOptionsDialog(0);
     RefreshSettings();
 }
 
 void BenchWindow::Pathes_Click()
 {
+    const DialogNotice::Showing notice(*dialogNotice_, Pathes->text());
     controller().ShowPathsDialog(0);
     RefreshSettings();
 }
 
 void BenchWindow::About_Click()
 {
+    const DialogNotice::Showing notice(*dialogNotice_, About->text());
     controller().ShowAboutDialog(1);
 }
 
 void BenchWindow::CheckRoms_Click()
 {
-    // Only -1 means a valid set.
+    // Only -1 means a valid set. A valid set shows nothing; a screen reader is told, so that its
+    // user hears that the check ran.
     if (controller().CheckRomSet(0, 0) != -1)
         showMessage(this, QStringLiteral("ROM set is invalid"));
+    else
+        announcer_->say(QStringLiteral("ROM set is valid"));
 }
 
 void BenchWindow::GetMech_Click()

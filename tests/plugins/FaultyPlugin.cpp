@@ -2,7 +2,7 @@
 // A controller plugin that misbehaves on demand, for the tests of a supervised controller.
 //
 // KALEIDON_FAULT="<Operation>:<fault>" picks, at run time, what goes wrong and where. Operations:
-// factory, GameList, StartEmulation, StopEmulation, GetSwitch, SetSwitch, ShowOptionsDialog, ShowAboutDialog,
+// factory, GameList, StartEmulation, StopEmulation, GetSwitch, SetSwitch, ShowOptionsDialog, ShowAboutDialog, ShowPathsDialog,
 // SetBorderX, SetBorderY, SetWindowX, SetWindowY, destructor. Faults:
 //   segfault        a write through a null pointer
 //   abort           std::abort()
@@ -341,6 +341,11 @@ public:
     {
         FakeController::ShowAboutDialog(argument);
         misbehave(QStringLiteral("ShowAboutDialog"));
+    }
+    void ShowPathsDialog(qint32 argument) override
+    {
+        FakeController::ShowPathsDialog(argument);
+        misbehave(QStringLiteral("ShowPathsDialog"));
     }
     void SetBorderX(qint32 pixels) override
     {
