@@ -134,6 +134,27 @@ void nameTheProgram()
     QCoreApplication::setApplicationVersion(QStringLiteral(KALEIDON_VERSION));
 }
 
+// Gives the program's windows their icon once the first of them has painted: finding it in the
+// icon theme takes about 5 ms, which the first paint need not wait for.
+class IconAfterFirstPaint : public QObject
+{
+public:
+    IconAfterFirstPaint() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            qApp->removeEventFilter(this);
+            // After the paint at hand and the rest of its window's.
+            QMetaObject::invokeMethod(
+                this, [] { QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kaleidon-test"))); },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -154,6 +175,6 @@ int main(int argc, char *argv[])
     nameTheProgram();
     // Lets desktop shells match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("kaleidon-test"));
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kaleidon-test")));
+    const IconAfterFirstPaint icon;
     return runBenchWindow(facility, options, commandLine.scripts(), commandLine.logLines());
 }

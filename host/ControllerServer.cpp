@@ -16,6 +16,9 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -48,19 +51,17 @@ QVariant carried(const QVariant &result, Operation operation)
 }  // namespace
 
 ControllerServer::ControllerServer(int channelFd, OutgoingChannel::Pacing pacing, CallState callState, QObject *parent)
-    : QObject(parent), outgoing_(channelFd, pacing), callState_(std::move(callState))
+    : QObject(parent), channel_(channelFd), channelReadable_(channelFd, QSocketNotifier::Read),
+      outgoing_(channelFd, pacing), callState_(std::move(callState))
 {
-    channel_.setSocketDescriptor(channelFd);
-    connect(&channel_, &QLocalSocket::readyRead, this, &ControllerServer::readChannel);
-    // The bench is gone (ended, crashed or killed): nobody is left to serve.
-    connect(&channel_, &QLocalSocket::disconnected, this, [] { ::_exit(2); });
+    connect(&channelReadable_, &QSocketNotifier::activated, this, &ControllerServer::readChannel);
 }
 
 ControllerServer::~ControllerServer() = default;
 
 bool ControllerServer::start(ControllerFacility &facility, const QString &programId, const QString &pluginFile)
 {
-    if (channel_.state() != QLocalSocket::ConnectedState)
+    if (::fcntl(channel_, F_GETFD) < 0)
         return false;
     facility_ = &facility;
     programId_ = programId;
@@ -102,13 +103,21 @@ void ControllerServer::readChannel()
 {
     // A controller that runs an event loop inside a call brings the host back here: the bench sends
     // nothing before its call returns, but whatever came stays queued until then.
-    if (serving_)
+    if (serving_) {
+        channelReadable_.setEnabled(false);  // until the call returns
         return;
-    reader_.append(channel_.readAll());
+    }
+    const bool open = receive();
     while (std::optional<wire::Frame> frame = reader_.next())
         handle(*frame);
     if (reader_.failed())
         ::_exit(3);  // not our bench: nothing sensible to answer
+    if (!open) {
+        // The bench is gone (ended, crashed or killed): nobody is left to serve.
+        if (benchEndsHost_)
+            ::_exit(2);
+        channelReadable_.setEnabled(false);
+    }
 }
 
 void ControllerServer::handle(const wire::Frame &frame)
@@ -162,8 +171,10 @@ void ControllerServer::serve(const wire::Call &call)
     // Queued after the events raised before the call returned, which go first; it counts them.
     reply.eventsSent = outgoing_.eventsNumbered();
     send(wire::encode(reply));
-    if (channel_.bytesAvailable() > 0)
+    if (!channelReadable_.isEnabled()) {
+        channelReadable_.setEnabled(true);
         QMetaObject::invokeMethod(this, &ControllerServer::readChannel, Qt::QueuedConnection);
+    }
 }
 
 void ControllerServer::destroyController()
@@ -180,8 +191,23 @@ void ControllerServer::destroyController()
     send(wire::encode(wire::Destroyed{microseconds, outgoing_.eventsNumbered(), leftRunning}));
     outgoing_.flush(std::chrono::seconds(3));
     // The channel closes as the host ends: that is no longer the bench going away.
-    disconnect(&channel_, &QLocalSocket::disconnected, nullptr, nullptr);
+    benchEndsHost_ = false;
     QCoreApplication::exit(0);
+}
+
+bool ControllerServer::receive()
+{
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::recv(channel_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) {
+            reader_.append(QByteArray(buffer, int(got)));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
 }
 
 void ControllerServer::send(const QByteArray &frame)

@@ -10,9 +10,9 @@
 
 #include <kaleidon/Controller.h>
 
-#include <QLocalSocket>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QWindow>
 
 #include <memory>
@@ -37,6 +37,8 @@ protected:
 
 private:
     void readChannel();
+    // Whatever the bench has sent, appended to reader_; false once the bench has closed the channel.
+    bool receive();
     void handle(const wire::Frame &frame);
     void serve(const wire::Call &call);
     void destroyController();
@@ -48,7 +50,9 @@ private:
 
     void send(const QByteArray &frame);
 
-    QLocalSocket channel_;  // read on the host's thread; written by outgoing_ alone
+    int channel_;  // read on the host's thread; written by outgoing_ alone
+    QSocketNotifier channelReadable_;
+    bool benchEndsHost_ = true;  // the bench closing the channel ends the host (not once it is ending)
     // Declared before the controller: the controller's threads may raise events until it is gone.
     OutgoingChannel outgoing_;
     CallState callState_;

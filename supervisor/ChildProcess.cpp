@@ -118,6 +118,14 @@ struct OpenDescriptors
 
 std::optional<ChildProcess> ChildProcess::start(const ChildSpawn &spawn, std::string *error)
 {
+    std::optional<ChildProcess> child = begin(spawn, error);
+    if (child && !child->confirmStarted(error))
+        return std::nullopt;
+    return child;
+}
+
+std::optional<ChildProcess> ChildProcess::begin(const ChildSpawn &spawn, std::string *error)
+{
     const std::string executable = resolvedExecutable(spawn.executable);
     std::vector<std::string> argumentStrings{spawn.executable};
     argumentStrings.insert(argumentStrings.end(), spawn.arguments.begin(), spawn.arguments.end());
@@ -146,7 +154,9 @@ std::optional<ChildProcess> ChildProcess::start(const ChildSpawn &spawn, std::st
         *error = errorText("pipe2", errno);
         return std::nullopt;
     }
-    const pid_t pid = ::fork();
+    // vfork: no copy of this process's page tables, which costs a millisecond or more for a
+    // program with Qt loaded; the child only places descriptors and execs (execInChild).
+    const pid_t pid = ::vfork();
     if (pid == 0)
         execInChild(executable.c_str(), argv.data(), envp.data(), placed, report[1], spawn.inChild);
     const int forkError = errno;
@@ -156,26 +166,31 @@ std::optional<ChildProcess> ChildProcess::start(const ChildSpawn &spawn, std::st
         *error = errorText("fork", forkError);
         return std::nullopt;
     }
+    // (The C library's pidfd_open() is declared without C linkage here: the system call itself.)
+    return ChildProcess(pid, int(::syscall(SYS_pidfd_open, pid, 0)), report[0]);
+}
+
+bool ChildProcess::confirmStarted(std::string *error)
+{
+    if (execReport_ < 0)
+        return true;
     // Closed by a successful exec; holds errno when the exec failed.
     int execError = 0;
     ssize_t got = 0;
     do {
-        got = ::read(report[0], &execError, sizeof execError);
+        got = ::read(execReport_, &execError, sizeof execError);
     } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
-    // (The C library's pidfd_open() is declared without C linkage here: the system call itself.)
-    ChildProcess child(pid, int(::syscall(SYS_pidfd_open, pid, 0)));
-    if (got == ssize_t(sizeof execError)) {
-        child.waitForExit(std::chrono::milliseconds(-1));
-        *error = errorText("execve", execError);
-        return std::nullopt;
-    }
-    return child;
+    ::close(std::exchange(execReport_, -1));
+    if (got != ssize_t(sizeof execError))
+        return true;
+    waitForExit(std::chrono::milliseconds(-1));
+    *error = errorText("execve", execError);
+    return false;
 }
 
 ChildProcess::ChildProcess(ChildProcess &&other) noexcept
     : pid_(std::exchange(other.pid_, -1)), descriptor_(std::exchange(other.descriptor_, -1)),
-      exit_(std::exchange(other.exit_, std::nullopt))
+      execReport_(std::exchange(other.execReport_, -1)), exit_(std::exchange(other.exit_, std::nullopt))
 {
 }
 
@@ -183,6 +198,7 @@ ChildProcess &ChildProcess::operator=(ChildProcess &&other) noexcept
 {
     std::swap(pid_, other.pid_);
     std::swap(descriptor_, other.descriptor_);
+    std::swap(execReport_, other.execReport_);
     std::swap(exit_, other.exit_);
     return *this;
 }
@@ -195,6 +211,8 @@ ChildProcess::~ChildProcess()
     }
     if (descriptor_ >= 0)
         ::close(descriptor_);
+    if (execReport_ >= 0)
+        ::close(execReport_);
 }
 
 bool ChildProcess::running()

@@ -43,6 +43,12 @@ public:
     // Starts spawn; returns once the child has exec'd. Nothing, with error set ("execve: No such
     // file or directory"), when it could not be started.
     static std::optional<ChildProcess> start(const ChildSpawn &spawn, std::string *error);
+    // Starts spawn and returns at once, the child's exec still to come: for a program with other
+    // work to do meanwhile. Nothing, with error set, when no child could be made.
+    static std::optional<ChildProcess> begin(const ChildSpawn &spawn, std::string *error);
+    // Once begun: waits until the child has exec'd. False, with error set, when its exec failed
+    // (the child has then ended); true at once when that was confirmed before.
+    bool confirmStarted(std::string *error);
 
     // None: no child, never running.
     ChildProcess() = default;
@@ -67,11 +73,15 @@ public:
     const std::optional<ChildExit> &exit() const { return exit_; }
 
 private:
-    ChildProcess(pid_t pid, int descriptor) : pid_(pid), descriptor_(descriptor) {}
+    ChildProcess(pid_t pid, int descriptor, int execReport)
+        : pid_(pid), descriptor_(descriptor), execReport_(execReport)
+    {
+    }
     // Reaps the child when it has ended (blocking: until it has); true when it has been reaped.
     bool reap(bool block);
 
     pid_t pid_ = -1;
     int descriptor_ = -1;
+    int execReport_ = -1;  // until the exec is confirmed: closed by the exec, or holds its errno
     std::optional<ChildExit> exit_;
 };

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "HostLaunch.h"
 
-#include "ControllerFailure.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcessEnvironment>
@@ -85,11 +83,7 @@ std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options)
     auto launched = std::make_unique<LaunchedHost>();
     launched->callState = CallState::create();
     const HostCommand command = hostCommand(options, launched->callState.descriptor() >= 0);
-    auto failed = [&command](const QString &why) {
-        return ControllerFailure::Error(ControllerFailure::HostFailed,
-                                        QStringLiteral("The controller host %1 could not be started: %2")
-                                            .arg(command.executable, why));
-    };
+    auto failed = [&command](const QString &why) { return hostStartFailure(command.executable, why); };
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         throw failed(QString::fromLocal8Bit(std::strerror(errno)));
@@ -107,7 +101,7 @@ std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options)
         spawn.descriptors.push_back({launched->callState.descriptor(), hostCallStateFd});
     spawn.inChild = [bench = ::getpid(), dumpCore = command.dumpCore] { prepareHostChild(bench, dumpCore); };
     std::string error;
-    std::optional<ChildProcess> process = ChildProcess::start(spawn, &error);
+    std::optional<ChildProcess> process = ChildProcess::begin(spawn, &error);
     ::close(hostEnd);
     launched->callState.closeDescriptor();
     if (!process)
@@ -116,6 +110,19 @@ std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options)
     launched->executable = command.executable;
     launched->launchedAt = QDateTime::currentDateTime();
     return launched;
+}
+
+void confirmStart(LaunchedHost &host)
+{
+    std::string error;
+    if (!host.process.confirmStarted(&error))
+        throw hostStartFailure(host.executable, QString::fromStdString(error));
+}
+
+ControllerFailure::Error hostStartFailure(const QString &executable, const QString &why)
+{
+    return ControllerFailure::Error(ControllerFailure::HostFailed,
+                                    QStringLiteral("The controller host %1 could not be started: %2").arg(executable, why));
 }
 
 QString describeExit(const ChildExit &exit)

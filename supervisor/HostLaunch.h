@@ -6,6 +6,7 @@
 
 #include "CallState.h"
 #include "ChildProcess.h"
+#include "ControllerFailure.h"
 #include "IsolationOptions.h"
 
 #include <QDateTime>
@@ -46,9 +47,14 @@ struct LaunchedHost
 };
 
 // Makes a socket pair and call state and starts the host for options with its ends. The host gets
-// SIGKILL when the bench ends, however it ends, and leads a process group of its own. Throws
-// ControllerFailure::Error(HostFailed) when it cannot be started.
+// SIGKILL when the bench ends, however it ends, and leads a process group of its own. Returns
+// without waiting for its exec, which confirmStart() confirms. Throws hostStartFailure() when no
+// host process could be made.
 std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options);
+// Waits until the launched host has exec'd; throws hostStartFailure() when its exec failed.
+void confirmStart(LaunchedHost &host);
+// "The controller host FILE could not be started: why", as a HostFailed failure.
+ControllerFailure::Error hostStartFailure(const QString &executable, const QString &why);
 
 // How a finished host ended: "exited with status 3", "signal 11 (Segmentation fault)".
 QString describeExit(const ChildExit &exit);

@@ -55,6 +55,7 @@ ControllerProxy::~ControllerProxy()
 
 void ControllerProxy::takeHost()
 {
+    confirmStart(*host_);
     hostPid_ = host_->process.pid();
     executable_ = host_->executable;
     launchedAt_ = host_->launchedAt;

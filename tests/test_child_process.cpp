@@ -158,6 +158,15 @@ void ChildProcessTest::aChildThatCannotBeStartedSaysWhy()
     std::string said;
     QVERIFY(!ChildProcess::start(spawn, &said));
     QCOMPARE(QString::fromStdString(said), error);
+    // Begun without a wait, the child's failed exec is told once it is confirmed.
+    if (error.startsWith(u"execve")) {
+        std::string confirmed;
+        std::optional<ChildProcess> begun = ChildProcess::begin(spawn, &confirmed);
+        QVERIFY(begun);
+        QVERIFY(!begun->confirmStarted(&confirmed));
+        QCOMPARE(QString::fromStdString(confirmed), error);
+        QVERIFY(!begun->running());
+    }
 }
 
 void ChildProcessTest::howTheChildEndedIsTold_data()
