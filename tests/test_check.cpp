@@ -261,6 +261,25 @@ QTest::newRow("shared static state broken by a second controller")
         compareJunitWithJson(run);
     }
 
+    // A thread of the controller crashes after GameList returned and before the next call began:
+    // every case that met it says so, as the bench does, and none blames the call that followed.
+    void aCrashBetweenCallsIsToldAfterTheCallThatReturned()
+    {
+        qputenv("KALEIDON_FAULT", "GameList:crashbetween");
+        const CheckRun run = runCheck({QStringLiteral(KALEIDON_FAULTY_PLUGIN)});
+        qunsetenv("KALEIDON_FAULT");
+        QCOMPARE(run.exitStatus, 1);
+        QStringList stops;
+        for (const QString &findings : run.findings)
+            for (const QString &finding : findings.split(QLatin1Char('\n')))
+                if (finding.contains(QLatin1String("The controller stopped")))
+                    stops << finding;
+        QVERIFY2(!stops.isEmpty(), qPrintable(run.table));
+        for (const QString &stop : std::as_const(stops))
+            QVERIFY2(stop.contains(QLatin1String("The controller stopped after GameList returned: ")), qPrintable(stop));
+        compareJunitWithJson(run);
+    }
+
     // The controller starts a process, detached from it, and leaves it running after its
     // destruction: the lifetime case names its command line.
     void aProcessLeftRunningFailsTheLifetime()

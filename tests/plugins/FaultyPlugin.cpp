@@ -19,6 +19,8 @@
 //                   the file KALEIDON_FAULT_ONCE_FILE, which it creates: a call slow once, as on a busy machine
 //   nestedloop      runs an event loop of its own for KALEIDON_FAULT_MS (default 300) ms, then returns
 //   crashlater      returns, and a thread of the controller crashes 200 ms later (between calls)
+//   crashbetween    returns, and a thread of the controller crashes once the host's thread is back in
+//                   its event loop, which waits for it: always after the call returned, before the next
 //   events          raises KALEIDON_FAULT_EVENTS (default 1000) solenoid events from the calling
 //                   thread, numbered from 0, then returns
 //   eventslater     returns, and a thread of the controller raises three solenoid events 50 ms later
@@ -51,6 +53,7 @@
 
 #include <kaleidon/ControllerFactory.h>
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDialog>
 #include <QEventLoop>
@@ -220,6 +223,12 @@ public:
             QEventLoop loop;
             QTimer::singleShot(number("KALEIDON_FAULT_MS", 300), &loop, &QEventLoop::quit);
             loop.exec();
+        }
+        if (kind == u"crashbetween") {
+            // Queued now, run once the call has returned and its reply is on its way: whatever
+            // comes in meanwhile waits behind it, so no later call can begin first.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { std::thread(crash).join(); }, Qt::QueuedConnection);
         }
         if (kind == u"crashlater") {
             worker_ = std::thread([] {
