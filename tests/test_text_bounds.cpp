@@ -9,10 +9,9 @@
 #include "FaultyBench.h"
 #include "HostProcesses.h"
 #include "MessageBoxCatcher.h"
+#include "PeakMemory.h"
 #include "TextBounds.h"
 
-#include <QFile>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <optional>
@@ -26,31 +25,6 @@ constexpr qsizetype farPast = 50'000'000;  // 100 MB of text
 constexpr qint64 mebibyte = 1024 * 1024;
 // What a process may grow by, besides the text: the allocator's and the channel's own slack.
 constexpr qint64 slack = 8 * mebibyte;
-
-qint64 statusField(const QString &pid, const char *field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QRegularExpression line(QStringLiteral("%1:\\s+(\\d+) kB").arg(QLatin1String(field)));
-    return line.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong() * 1024;
-}
-
-// A process's peak memory from now on: the kernel forgets the peak so far.
-struct PeakFromNow
-{
-    explicit PeakFromNow(QString process) : pid(std::move(process))
-    {
-        QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-        resident = statusField(pid, "VmRSS");
-    }
-    qint64 growth() const { return statusField(pid, "VmHWM") - resident; }
-
-    QString pid;
-    qint64 resident = 0;
-};
 
 // One call, and the size of the text it gave back.
 using Call = qsizetype (*)(kaleidon::Controller &);
