@@ -25,6 +25,12 @@ constexpr qsizetype farPast = 50'000'000;  // 100 MB of text
 constexpr qint64 mebibyte = 1024 * 1024;
 // What a process may grow by, besides the text: the allocator's and the channel's own slack.
 constexpr qint64 slack = 8 * mebibyte;
+// A sanitizer keeps freed memory aside for a while: only a plain build shows the bounds.
+#if defined(KALEIDON_SANITIZED_EXIT)
+constexpr bool memoryShowsTheBound = false;
+#else
+constexpr bool memoryShowsTheBound = true;
+#endif
 
 // One call, and the size of the text it gave back.
 using Call = qsizetype (*)(kaleidon::Controller &);
@@ -188,10 +194,12 @@ void TextBoundsTest::aTextIsTakenUpToItsBoundAndRefusedPastIt()
     const qint64 hostGrowth = host ? host->growth() : 0;
     qInfo("%s: the bench grew by %.1f MiB, the host by %.1f MiB", test.name, double(benchGrowth) / mebibyte,
           double(hostGrowth) / mebibyte);
-    QVERIFY2(benchGrowth <= (isolated ? 0 : controllersOwn) + 4 * takenBytes(test) + slack,
-             qPrintable(QStringLiteral("the bench grew by %1 MiB").arg(double(benchGrowth) / mebibyte)));
-    QVERIFY2(hostGrowth <= controllersOwn + 4 * takenBytes(test) + slack,
-             qPrintable(QStringLiteral("the host grew by %1 MiB").arg(double(hostGrowth) / mebibyte)));
+    if (memoryShowsTheBound) {
+        QVERIFY2(benchGrowth <= (isolated ? 0 : controllersOwn) + 4 * takenBytes(test) + slack,
+                 qPrintable(QStringLiteral("the bench grew by %1 MiB").arg(double(benchGrowth) / mebibyte)));
+        QVERIFY2(hostGrowth <= controllersOwn + 4 * takenBytes(test) + slack,
+                 qPrintable(QStringLiteral("the host grew by %1 MiB").arg(double(hostGrowth) / mebibyte)));
+    }
 }
 void TextBoundsTest::runawayPathsLeaveTheWindowResponsive_data()
 {
@@ -217,8 +225,9 @@ void TextBoundsTest::runawayPathsLeaveTheWindowResponsive()
         QVERIFY2(boxes.messages.last().text.contains(pathBreach(farPast)), qPrintable(boxes.messages.last().text));
     }
     const qint64 growth = memory.growth();
-    QVERIFY2(growth <= (isolated ? 0 : 2 * farPast) + slack,
-             qPrintable(QStringLiteral("the bench grew by %1 MiB").arg(double(growth) / mebibyte)));
+    if (memoryShowsTheBound)
+        QVERIFY2(growth <= (isolated ? 0 : 2 * farPast) + slack,
+                 qPrintable(QStringLiteral("the bench grew by %1 MiB").arg(double(growth) / mebibyte)));
     bench.window().close();
     QTRY_VERIFY_WITH_TIMEOUT(!bench.window().isVisible(), 2000);
 }
