@@ -288,14 +288,15 @@ void SupervisorTest::readingTheEventsAheadOfAReplyIsNotTheCallsTime()
     const auto unsetEvents = qScopeGuard([] { qunsetenv("KALEIDON_FAULT_EVENTS"); });
     ControllerFacility facility;
     SupervisorOptions options = optionsFor(true);
-    options.isolation.callTimeout = std::chrono::milliseconds(300);
+    // Far longer than the call's own time, also under a sanitizer on two cores.
+    options.isolation.callTimeout = std::chrono::milliseconds(1000);
     ControllerSupervisor supervisor(facility, options);
     supervisor.start();
     int received = 0;
     QObject::connect(supervisor.controller(), &kaleidon::Controller::OnSolenoid, supervisor.controller(),
                      [&received](qint32, qint32) {
                          if (++received % 1000 == 0)
-                             QThread::msleep(5);  // a slow reader: a second for them all
+                             QThread::msleep(15);  // a slow reader: 3 s for them all
                      });
     QElapsedTimer took;
     took.start();
