@@ -3,6 +3,7 @@
 // a listener on that bus, as a screen reader listens, hears of every line as it is added, in
 // order. Runs on a private session bus, whose accessibility bus starts on demand.
 #include "AtspiListener.h"
+#include "LineNotices.h"
 #include "WindowFixture.h"
 
 #include <QListView>
@@ -16,12 +17,15 @@ class SolenoidLogScreenReaderTest : public QObject
 private slots:
     void initTestCase();
     void everyNewLineIsAnnouncedAsAChild();
+    void aFloodIsToldByItsNewestLines();
 
 private:
     // What the listener heard of the log since the last call.
     QList<AtspiListener::Heard> takeLogAnnouncements();
     // Emits lines until the bridge has learnt of the listener and announces one.
     bool waitUntilAnnouncementsFlow(WindowFixture &fixture);
+    // Opens the window once the listener hears its log, with nothing heard left over.
+    bool openWithAReaderListening(WindowFixture &fixture);
 
     AtspiListener listener_;
 };
@@ -52,14 +56,24 @@ bool SolenoidLogScreenReaderTest::waitUntilAnnouncementsFlow(WindowFixture &fixt
     return false;
 }
 
+bool SolenoidLogScreenReaderTest::openWithAReaderListening(WindowFixture &fixture)
+{
+    if (!fixture.open())
+        return false;
+    if (!waitUntilAnnouncementsFlow(fixture)) {
+        qWarning("no new line of the log was announced on the accessibility bus");
+        return false;
+    }
+    QTest::qWait(100);
+    takeLogAnnouncements();
+    return true;
+}
+
 void SolenoidLogScreenReaderTest::everyNewLineIsAnnouncedAsAChild()
 {
     WindowFixture fixture;
-    QVERIFY(fixture.open());
-    QVERIFY2(waitUntilAnnouncementsFlow(fixture), "no new line of the log was announced on the accessibility bus");
+    QVERIFY(openWithAReaderListening(fixture));
     const QAbstractItemModel *log = fixture.control<QListView>("SolenoidList")->model();
-    QTest::qWait(100);
-    takeLogAnnouncements();
 
     // Many lines over many turns of the event loop, as a running game sends them.
     QSignalSpy insertions(log, &QAbstractItemModel::rowsInserted);
@@ -84,6 +98,37 @@ void SolenoidLogScreenReaderTest::everyNewLineIsAnnouncedAsAChild()
     QCOMPARE(heard.size(), batches * perBatch);
     for (qsizetype i = 0; i < heard.size(); ++i)
         QCOMPARE(heard[i].name, log->index(before + int(i), 0).data().toString());
+}
+
+void SolenoidLogScreenReaderTest::aFloodIsToldByItsNewestLines()
+{
+    WindowFixture fixture;
+    QVERIFY(openWithAReaderListening(fixture));
+    const QAbstractItemModel *log = fixture.control<QListView>("SolenoidList")->model();
+
+    // Far more lines at once than a reader can be told of, as a flood of a controller brings them.
+    const int before = log->rowCount();
+    constexpr int flood = 8 * LineNotices::backlogLimit;
+    for (int i = 0; i < flood; ++i)
+        fixture.fake().emitSolenoid(1000 + i, 1);  // each line its own text
+    QTRY_COMPARE(log->rowCount(), before + flood);
+    const QString newest = log->index(before + flood - 1, 0).data().toString();
+
+    QList<AtspiListener::Heard> heard;
+    QTRY_VERIFY_WITH_TIMEOUT((heard += takeLogAnnouncements(), !heard.isEmpty() && heard.last().name == newest), 30000);
+    QTest::qWait(200);  // nothing more is on its way
+    heard += takeLogAnnouncements();
+    // Lines in the order of the log, each once, the newest among them; as many as a reader can
+    // follow, not the whole flood: the oldest untold ones were skipped.
+    QVERIFY2(heard.size() <= 2 * LineNotices::backlogLimit, qPrintable(QStringLiteral("%1 lines told").arg(heard.size())));
+    QHash<QString, int> rowOf;
+    for (int row = before; row < before + flood; ++row)
+        rowOf.insert(log->index(row, 0).data().toString(), row);
+    int lastRow = -1;
+    for (const AtspiListener::Heard &line : heard) {
+        QVERIFY2(rowOf.value(line.name, -1) > lastRow, qPrintable(line.name));
+        lastRow = rowOf.value(line.name);
+    }
 }
 
 QTEST_MAIN(SolenoidLogScreenReaderTest)

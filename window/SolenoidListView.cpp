@@ -206,14 +206,19 @@ void SolenoidListView::rowsInserted(const QModelIndex &parent, int start, int en
         viewport()->update();
     // The bridge to the desktop's screen readers forwards no table-model notice, but it tells
     // them of each created child: one notice per line, so that a reader's copy of the list
-    // holds every line. Nothing is made while no reader listens.
+    // holds every line, at a pace the window bears (LineNotices). Nothing is made while no
+    // reader listens.
     if (parent != rootIndex())
         return;
-    if (QAccessible::isActive()) {
-        for (int row = start; row <= end; ++row)
-            notifyScreenReader(row, QAccessible::ObjectCreated);
-    }
+    if (QAccessible::isActive())
+        lineNotices_.added(start, end);
     emit rowsAdded(start, end);
+}
+
+void SolenoidListView::reset()
+{
+    lineNotices_.clear();
+    QListView::reset();
 }
 
 void SolenoidListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)

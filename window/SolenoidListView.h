@@ -8,6 +8,8 @@
 // whole rows; every row has the height of the first.
 #pragma once
 
+#include "LineNotices.h"
+
 #include <QAccessible>
 #include <QListView>
 
@@ -24,6 +26,7 @@ public:
     void doItemsLayout() override;
     // Type-ahead is off: every line starts alike, and a miss would read the whole log.
     void keyboardSearch(const QString &search) override;
+    void reset() override;
 
 Q_SIGNALS:
     // Rows first to last joined the list, whichever model it shows now.
@@ -60,4 +63,5 @@ private:
     void notifyScreenReader(int row, QAccessible::Event event);
 
     mutable int rowHeight_ = 0;  // 0 until measured
+    LineNotices lineNotices_{[this](int row) { notifyScreenReader(row, QAccessible::ObjectCreated); }};
 };
