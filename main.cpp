@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "BenchWindow.h"
 #include "ControllerFacility.h"
+#include "SanitizerRun.h"
 #include "SolenoidLogModel.h"
 
 #include <QApplication>
@@ -28,6 +29,8 @@ public:
         parser_.addOption(trace_);
         parser_.addOption(traceEvents_);
         parser_.addOption(backtrace_);
+        parser_.addOption(sanitizer_);
+        parser_.addOption(waitForDebugger_);
         parser_.addOption(recordScript_);
         parser_.addOption(playScript_);
         parser_.addOption(logLines_);
@@ -55,13 +58,20 @@ public:
         options.isolated = !parser_.isSet(inProcess_);
         options.traceFile = parser_.value(trace_);
         const QString events = parser_.value(traceEvents_);
-        if (events != u"all" && events != u"batched") {
-            std::fprintf(stderr, "kaleidon-test: --trace-events takes all or batched, got: %s\n",
-                         events.toLocal8Bit().constData());
-            std::exit(2);
-        }
+        if (events != u"all" && events != u"batched")
+            refuse(QStringLiteral("--trace-events takes all or batched, got: %1").arg(events));
         options.traceEveryEvent = events == u"all";
         options.isolation.backtrace = parser_.isSet(backtrace_);
+        if (parser_.isSet(sanitizer_)) {
+            const std::optional<Sanitizer> sanitizer = sanitizerNamed(parser_.value(sanitizer_));
+            if (!sanitizer)
+                refuse(QStringLiteral("--sanitizer takes thread or address, got: %1").arg(parser_.value(sanitizer_)));
+            options.isolation.sanitizer = *sanitizer;
+        }
+        options.isolation.waitForDebugger = parser_.isSet(waitForDebugger_);
+        if (!options.isolated && (parser_.isSet(sanitizer_) || options.isolation.waitForDebugger))
+            refuse(QStringLiteral("--sanitizer and --wait-for-debugger act on the controller's own process, which "
+                                  "--in-process does without"));
         return options;
     }
 
@@ -76,6 +86,12 @@ public:
     std::optional<int> logLines() const { return logLinesValue_; }
 
 private:
+    [[noreturn]] static void refuse(const QString &message)
+    {
+        std::fprintf(stderr, "kaleidon-test: %s\n", message.toLocal8Bit().constData());
+        std::exit(2);
+    }
+
     void readLogLines()
     {
         if (!parser_.isSet(logLines_))
@@ -110,6 +126,15 @@ private:
                                         QStringLiteral("Let a crashing controller host dump a core, and show the "
                                                        "crashing thread's backtrace from it in the crash message "
                                                        "(needs gdb).")};
+    const QCommandLineOption sanitizer_{
+        QStringLiteral("sanitizer"),
+        QStringLiteral("Run the controller host with the thread or address sanitizer's runtime, so that a plugin "
+                       "built with -fsanitize=thread or address loads; a report fails the call it came in."),
+        QStringLiteral("thread|address")};
+    const QCommandLineOption waitForDebugger_{
+        QStringLiteral("wait-for-debugger"),
+        QStringLiteral("Stop the controller host before it loads the plugin until a debugger attaches to it "
+                       "(gdb -p PID, shown), or you go on without one.")};
     const QCommandLineOption recordScript_{
         QStringLiteral("record-script"),
         QStringLiteral("Record what you do in the window as a script, written to <file> when the window closes, "

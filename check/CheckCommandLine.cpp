@@ -122,9 +122,22 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
                                           QStringLiteral("Write the shortest failing sequence there, as a trace "
                                                          "(default: kaleidon-explore-SEED.jsonl in this folder)."),
                                           QStringLiteral("FILE"));
+    const QCommandLineOption sanitizer(QStringLiteral("sanitizer"),
+                                       QStringLiteral("Run each controller host with the thread or address "
+                                                      "sanitizer's runtime, for a plugin built with -fsanitize=thread "
+                                                      "or address; a report fails the case it came in."),
+                                       QStringLiteral("thread|address"));
+    const QCommandLineOption waitForDebugger(
+        QStringLiteral("wait-for-debugger"),
+        QStringLiteral("Each controller host stops before it loads the plugin until a debugger attaches (gdb -p PID, "
+                       "printed), or Return is pressed; calls then have no time limit. Best with --case."));
+    const QCommandLineOption onlyCase(QStringLiteral("case"),
+                                      QStringLiteral("Run the case NAME alone (with the part that picks its game, "
+                                                     "for stress and lifetime) and report only it."),
+                                      QStringLiteral("NAME"));
     parser.addOptions({programId, games, slow, timeout, dialogs, allowNoStart, require, env, explore, seed, sequences,
                        steps, exploreSeconds, jobs, shard, exploreTrace, junit, json, script, golden, rebaseline,
-                       rebaselineMissing, replay, backtrace});
+                       rebaselineMissing, replay, backtrace, sanitizer, waitForDebugger, onlyCase});
     parser.addPositionalArgument(QStringLiteral("PLUGIN_FILE"),
                                  QStringLiteral("The plugin file to check; without it, the plugin the bench would "
                                                 "find for the program identifier."),
@@ -149,6 +162,17 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
     options.scripts = parser.values(script);
     options.replays = parser.values(replay);
     options.backtrace = parser.isSet(backtrace);
+    if (parser.isSet(sanitizer)) {
+        const std::optional<Sanitizer> named = sanitizerNamed(parser.value(sanitizer));
+        if (!named)
+            return refuse(QStringLiteral("--sanitizer takes thread or address, got: %1").arg(parser.value(sanitizer)));
+        options.sanitizer = *named;
+    }
+    options.waitForDebugger = parser.isSet(waitForDebugger);
+    options.onlyCase = parser.value(onlyCase);
+    if (parser.isSet(onlyCase) && !knownCases.contains(options.onlyCase))
+        return refuse(QStringLiteral("--case takes one of %1, got: %2")
+                          .arg(knownCases.join(QStringLiteral(", ")), options.onlyCase));
     if (!options.scripts.isEmpty() && !options.replays.isEmpty())
         return refuse(QStringLiteral("--script and --replay are runs of their own: give one of them"));
     options.golden = parser.value(golden);

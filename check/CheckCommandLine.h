@@ -2,6 +2,8 @@
 // kaleidon-check's command line.
 #pragma once
 
+#include "SanitizerRun.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -43,7 +45,10 @@ struct CheckOptions
     bool programIdGiven = false;
     // --replay: replay these traces instead of the conformance checks.
     QStringList replays;
-    bool backtrace = false;  // a crashing host dumps a core, and its report has the backtrace  // scripts name their own program identifier unless this is set
+    bool backtrace = false;  // a crashing host dumps a core, and its report has the backtrace
+    Sanitizer sanitizer = Sanitizer::None;  // the hosts run with this sanitizer's runtime
+    bool waitForDebugger = false;  // each host waits for a debugger before it loads the plugin
+    QString onlyCase;        // --case: this case alone is run and reported
 };
 
 struct ParsedCommandLine

@@ -338,6 +338,7 @@ int runReplays(const ReplayRun &run)
         host.programId = run.programId;
         host.pluginFile = run.pluginFile.isEmpty() ? QString() : QFileInfo(run.pluginFile).absoluteFilePath();
         host.backtrace = run.backtrace;
+        host.sanitizer = run.sanitizer;
         plugins << (host.pluginFile.isEmpty() ? trace->header.pluginFile : host.pluginFile);
         if (report.about.pluginFile.isEmpty())
             report.about = {QStringLiteral(KALEIDON_CHECK_VERSION), QStringLiteral(KALEIDON_CONTROLLER_SDK_VERSION),

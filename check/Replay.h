@@ -24,6 +24,7 @@ struct ReplayRun
     QString junitFile;
     QString jsonFile;
     bool backtrace = false;
+    Sanitizer sanitizer = Sanitizer::None;
 };
 
 // Replays each trace as a case of its own and reports them as every other run is reported; the

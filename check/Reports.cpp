@@ -80,8 +80,10 @@ QString tableText(const RunReport &report)
             text += indent + QStringLiteral("skipped: ") + result.reason + QLatin1Char('\n');
         if (result.verdict == Verdict::Fail) {
             text += indent + QStringLiteral("expected: ") + result.expected + QLatin1Char('\n');
+            // A finding of several lines (a sanitizer's report) keeps its lines under its first.
             for (const QString &finding : result.got)
-                text += indent + QStringLiteral("got: ") + finding + QLatin1Char('\n');
+                text += indent + QStringLiteral("got: ")
+                        + QString(finding).replace(u'\n', u'\n' + indent + QStringLiteral("     ")) + QLatin1Char('\n');
         }
         for (const QString &note : result.notes)
             text += indent + note + QLatin1Char('\n');

@@ -3,6 +3,7 @@
 
 #include "HostOutput.h"
 #include "Probe.h"
+#include "SanitizerRun.h"
 
 #include <algorithm>
 
@@ -169,7 +170,7 @@ void RunCollector::failUnreported(const QString &description)
             if (!crashDetails_.isEmpty())
                 result.notes << crashDetails_.split(u'\n');
         } else {
-            result.skip(QStringLiteral("not checked: %1").arg(description));
+            result.skip(QStringLiteral("not checked: %1").arg(description.section(u'\n', 0, 0)));
         }
     });
     crashDetails_.clear();
@@ -212,10 +213,21 @@ QList<CaseResult> RunCollector::results() const
         result.title = caseTitle(name);
         result.output = caseOutput_.value(name);
         result.errors = caseErrors_.value(name);
+        failOnSanitizerReport(result);
         result.seconds = qRound(caseSeconds_.value(name) * 1000) / 1000.0;
         results << result;
     }
     return results;
+}
+
+void RunCollector::failOnSanitizerReport(CaseResult &result)
+{
+    // The host's standard error holds every report whole; one that no finding of the case tells of
+    // yet (the case accepted the failed call, or the report came between calls) fails it here.
+    const QString headline = reportHeadline(result.errors);
+    if (headline.isEmpty() || result.got.join(u'\n').contains(headline.section(u'\n', 0, 0)))
+        return;
+    result.fail(QStringLiteral("the sanitizer reports nothing"), QStringLiteral("the sanitizer reported:\n") + headline);
 }
 
 CaseResult RunCollector::timing() const

@@ -68,6 +68,7 @@ private:
     void timeCallsAgain(const PartRunner &run, QDeadlineTimer deadline);
     void timeDestructionsAgain(const PartRunner &run, QDeadlineTimer deadline);
     CaseResult timing() const;
+    static void failOnSanitizerReport(CaseResult &result);
     CaseResult lifetime() const;
 
     const std::chrono::milliseconds slowBound_;

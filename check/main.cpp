@@ -5,6 +5,7 @@
 // supervised host, so that a crash or a hang is a finding and the run goes on.
 #include "CheckCommandLine.h"
 #include "ControllerFacility.h"
+#include "DebuggerPrompt.h"
 #include "Exploration.h"
 #include "HostOutput.h"
 #include "HostLaunch.h"
@@ -94,6 +95,17 @@ void exploreInto(RunCollector &collector, const ExploreOptions &options, Isolati
     collector.attachOutput(nullptr);
 }
 
+// Whether the part is run for `onlyCase` (all run without one): the part that decides it, the
+// games part for a case that runs one of its games, and every timed part for the time bound.
+bool partRunsFor(const GroupPlan &plan, const QString &onlyCase)
+{
+    if (onlyCase.isEmpty() || plan.cases.contains(onlyCase))
+        return true;
+    if (onlyCase == u"timing")
+        return plan.group != Group::Dialogs;
+    return plan.group == Group::Games && (onlyCase == u"stress" || onlyCase == u"lifetime");
+}
+
 // A case the author requires fails when it was skipped.
 void failRequiredSkips(QList<CaseResult> &cases, const QStringList &required)
 {
@@ -109,6 +121,9 @@ void failRequiredSkips(QList<CaseResult> &cases, const QStringList &required)
 
 int runCheck(CheckOptions options)
 {
+    // A case asked for by name is run, also one that runs only when asked for.
+    options.explore.enabled = options.explore.enabled || options.onlyCase == u"explore";
+    options.dialogs = options.dialogs || options.onlyCase == u"dialogs";
     if (options.explore.enabled && !options.explore.seedGiven)
         options.explore.seed = QRandomGenerator::system()->generate64() >> 1;
     if (!options.pluginFile.isEmpty())
@@ -122,6 +137,9 @@ int runCheck(CheckOptions options)
     host.pluginFile = options.pluginFile;
     host.environment = options.environment;
     host.backtrace = options.backtrace;
+    host.sanitizer = options.sanitizer;
+    host.waitForDebugger = options.waitForDebugger;
+    host.waitingForDebugger = promptForDebugger;
     // Another build of the host, to check this tool itself against one.
     host.hostExecutable = qEnvironmentVariable("KALEIDON_CONTROLLER_HOST");
     const PartRunner runPart = [&](Group group, GroupSink &sink) {
@@ -130,7 +148,7 @@ int runCheck(CheckOptions options)
         runGroup(group, host, {options.games, options.allowNoStart, gameToRun, deadline}, sink);
     };
     for (const GroupPlan &plan : groupPlans()) {
-        if (plan.group == Group::Dialogs && !options.dialogs)
+        if ((plan.group == Group::Dialogs && !options.dialogs) || !partRunsFor(plan, options.onlyCase))
             continue;
         if (deadline.hasExpired())
             collector.timeLimitReached();
@@ -150,6 +168,8 @@ int runCheck(CheckOptions options)
                      clock.elapsed() / 1000.0, collector.cutShort()};
     if (report.loadFailure)
         report.cases.clear();
+    if (!options.onlyCase.isEmpty())
+        report.cases.removeIf([&](const CaseResult &result) { return result.name != options.onlyCase; });
     failRequiredSkips(report.cases, options.required);
     print(stdout, tableText(report));
     const bool written = writeReportFiles(report, options.junitFile, options.jsonFile);
@@ -170,6 +190,7 @@ int main(int argc, char *argv[])
                                 options->junitFile});
     if (options && !options->replays.isEmpty())
         return runReplays({options->replays, options->programIdGiven ? options->programId : QString(),
-                           options->pluginFile, options->junitFile, options->jsonFile, options->backtrace});
+                           options->pluginFile, options->junitFile, options->jsonFile, options->backtrace,
+                           options->sanitizer});
     return options ? runCheck(*options) : status;
 }

@@ -139,6 +139,8 @@ void ControllerServer::handle(const wire::Frame &frame)
     case wire::Kind::Recreate:
         recreateController();
         break;
+    case wire::Kind::Proceed:  // heard by the wait for a debugger, which let the plugin load
+        break;
     default:
         break;
     }

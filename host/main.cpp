@@ -4,10 +4,11 @@
 //
 //   kaleidon-controller-host --channel-fd FD --program-id ID [--plugin-file FILE]
 //                            [--frame-interval-ms MS] [--event-bound EVENTS] [--search-path DIR]...
-//                            [--call-state-fd FD]
+//                            [--call-state-fd FD] [--wait-for-debugger]
 #include "ControllerFacility.h"
 #include "ChildProcesses.h"
 #include "ControllerServer.h"
+#include "DebuggerWait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,6 +83,8 @@ int main(int argc, char *argv[])
     else
         facility.setOwnFolder(QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
                                               + QStringLiteral(KALEIDON_HOST_CONTROLLER_RELDIR)));
+    if (arguments.contains(QStringLiteral("--wait-for-debugger")))
+        waitForDebugger(channelFd);
     bool validStateFd = false;
     const int callStateFd = argumentAfter(arguments, QStringLiteral("--call-state-fd")).toInt(&validStateFd);
     ControllerServer server(channelFd, pacingFrom(arguments),

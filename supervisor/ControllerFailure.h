@@ -21,6 +21,7 @@ enum Code : qint32 {
     HostFailed = 0x4B540005,      // the controller's process could not be started or spoke another protocol
     UncarriedValue = 0x4B540006,  // the controller returned a value that cannot cross to the bench's process
     OversizedText = 0x4B540007,   // the controller gave a text past its bound (TextBounds.h)
+    SanitizerReport = 0x4B540008, // the sanitizer the host runs with reported during the call (or since the one before)
 };
 
 // A failure the bench gives a call itself, told apart from the controller's own ControllerError by

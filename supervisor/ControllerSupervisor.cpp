@@ -185,6 +185,12 @@ void ControllerSupervisor::destroyController()
                          QStringLiteral("%1 event(s) arrived after the controller was destroyed: a thread of it "
                                         "outlived its destructor").arg(end.eventsAfterDestruction),
                          end.eventsAfterDestruction);
+        if (!end.sanitizerReports.isEmpty())
+            reportBreach(QStringLiteral("sanitizer-report"),
+                         QStringLiteral("%1 reported after the last call, as the controller was let go:\n%2")
+                             .arg(sanitizerTitle(options_.isolation.sanitizer),
+                                  reportHeadline(end.sanitizerReports.first())),
+                         end.sanitizerReports.size());
         if (!end.exitedCleanly)
             reportBreach(QStringLiteral("unclean-exit"),
                          QStringLiteral("The controller's host %1 after the controller was destroyed (a thread left "
@@ -213,6 +219,12 @@ void ControllerSupervisor::endController(const QString &how)
 {
     if (proxy_)
         proxy_->endHost(how);
+}
+
+void ControllerSupervisor::proceedWithoutDebugger()
+{
+    if (proxy_)
+        proxy_->proceed();
 }
 
 std::unique_ptr<kaleidon::Controller> ControllerSupervisor::create()
@@ -275,7 +287,18 @@ std::unique_ptr<kaleidon::Controller> ControllerSupervisor::createIsolated()
             });
     connect(proxy.get(), &ControllerProxy::callWaiting, this, &ControllerSupervisor::callWaiting);
     connect(proxy.get(), &ControllerProxy::callSettled, this, &ControllerSupervisor::callSettled);
-    proxy = startIsolatedController(std::move(proxy));
+    const bool waits = options_.isolation.waitForDebugger;
+    if (waits)
+        emit waitingForDebugger(proxy->hostPid());
+    try {
+        proxy = startIsolatedController(std::move(proxy));
+    } catch (...) {
+        if (waits)
+            emit debuggerWaitOver();
+        throw;
+    }
+    if (waits)
+        emit debuggerWaitOver();
     if (parentWindow_ != 0)
         proxy->setParentWindow(parentWindow_);
     return proxy;

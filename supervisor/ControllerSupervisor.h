@@ -79,6 +79,8 @@ public:
     QString crashDetails() const;
     // Ends a controller that keeps the bench waiting (isolated only): the call fails as a crash.
     void endController(const QString &how);
+    // Lets a host that waits for a debugger go on without one.
+    void proceedWithoutDebugger();
     // The window the controller's dialogs stay above (isolated, on X11).
     void setParentWindow(quint64 windowId) { parentWindow_ = windowId; }
     // The window's frame (isolated): the host sends the controller's events a batch per frame.
@@ -91,6 +93,10 @@ Q_SIGNALS:
     // A call has kept the bench waiting this long; the user may end the controller.
     void callWaiting(const QString &operation, qint64 milliseconds);
     void callSettled();
+    // The controller's host, process pid, waits for a debugger before it loads the plugin
+    // (IsolationOptions::waitForDebugger); then the creation has ended, however it ended.
+    void waitingForDebugger(qint64 pid);
+    void debuggerWaitOver();
     // A breach of the contract: its kind, the first one's sentence, and how many of its kind this run.
     void breachSeen(const QString &what, const QString &message, qint64 total);
 

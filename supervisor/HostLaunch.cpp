@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <cstring>
@@ -41,7 +42,8 @@ void prepareHostChild(pid_t bench, bool dumpCore)
 
 }  // namespace
 
-HostCommand hostCommand(const IsolationOptions &options, bool withCallState)
+HostCommand hostCommand(const IsolationOptions &options, bool withCallState, const QString &sanitizerRuntime,
+                        const QString &sanitizerLog)
 {
     HostCommand command;
     command.executable = options.hostExecutable.isEmpty() ? defaultHostExecutable() : options.hostExecutable;
@@ -55,9 +57,18 @@ HostCommand hostCommand(const IsolationOptions &options, bool withCallState)
         command.arguments << QStringLiteral("--search-path") << folder;
     command.arguments << QStringLiteral("--frame-interval-ms") << QString::number(options.frameInterval.count())
                       << QStringLiteral("--event-bound") << QString::number(options.hostEventBound);
+    if (options.waitForDebugger)
+        command.arguments << QStringLiteral("--wait-for-debugger");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &setting : options.environment)
+    const auto insert = [&environment](const QString &setting) {
         environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    };
+    for (const QString &setting : options.environment)
+        insert(setting);
+    if (!sanitizerRuntime.isEmpty()) {
+        for (const QString &setting : sanitizerEnvironment(options.sanitizer, sanitizerRuntime, sanitizerLog, environment))
+            insert(setting);
+    }
     command.environment = environment.toStringList();
     command.outputFile = options.outputFile;
     command.errorFile = options.errorFile;
@@ -65,10 +76,13 @@ HostCommand hostCommand(const IsolationOptions &options, bool withCallState)
     return command;
 }
 
+LaunchedHost::LaunchedHost() = default;
+
 LaunchedHost::LaunchedHost(LaunchedHost &&other) noexcept
     : process(std::move(other.process)), channel(std::exchange(other.channel, -1)),
       callState(std::move(other.callState)), executable(std::move(other.executable)),
-      launchedAt(std::move(other.launchedAt))
+      launchedAt(std::move(other.launchedAt)), sanitizerFolder(std::move(other.sanitizerFolder)),
+      sanitizerLog(std::move(other.sanitizerLog))
 {
 }
 
@@ -82,7 +96,22 @@ std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options)
 {
     auto launched = std::make_unique<LaunchedHost>();
     launched->callState = CallState::create();
-    const HostCommand command = hostCommand(options, launched->callState.descriptor() >= 0);
+    QString runtime, logPrefix;
+    if (options.sanitizer != Sanitizer::None) {
+        const QString title = sanitizerTitle(options.sanitizer);
+        runtime = sanitizerRuntime(options.sanitizer);
+        if (runtime.isEmpty())
+            throw ControllerFailure::Error(ControllerFailure::HostFailed,
+                                           QStringLiteral("The %1 runtime is not installed (apt install %2).")
+                                               .arg(title, sanitizerRuntimePackage(options.sanitizer)));
+        launched->sanitizerFolder = std::make_unique<QTemporaryDir>();
+        if (!launched->sanitizerFolder->isValid())
+            throw ControllerFailure::Error(ControllerFailure::HostFailed,
+                                           QStringLiteral("No folder for the %1's reports could be made: %2")
+                                               .arg(title, launched->sanitizerFolder->errorString()));
+        logPrefix = launched->sanitizerFolder->filePath(QStringLiteral("report"));
+    }
+    const HostCommand command = hostCommand(options, launched->callState.descriptor() >= 0, runtime, logPrefix);
     auto failed = [&command](const QString &why) { return hostStartFailure(command.executable, why); };
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -107,6 +136,8 @@ std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options)
     if (!process)
         throw failed(QString::fromStdString(error));
     launched->process = std::move(*process);
+    if (!logPrefix.isEmpty())
+        launched->sanitizerLog = logPrefix + u'.' + QString::number(launched->process.pid());
     launched->executable = command.executable;
     launched->launchedAt = QDateTime::currentDateTime();
     return launched;

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+class QTemporaryDir;
+
 // The descriptors the host finds its end of the channel and its call state (CallState.h) on.
 inline constexpr int hostChannelFd = 3;
 inline constexpr int hostCallStateFd = 4;
@@ -28,8 +30,10 @@ struct HostCommand
     QString outputFile, errorFile; // appended to when named, else the program's own output and error
     bool dumpCore = false;         // it may dump a core as large as the system allows
 };
-// withCallState: the host is handed a call state at hostCallStateFd.
-HostCommand hostCommand(const IsolationOptions &options, bool withCallState);
+// withCallState: the host is handed a call state at hostCallStateFd. sanitizerLog: where the
+// sanitizer's runtime (options.sanitizer, found at sanitizerRuntime) writes its reports, less ".PID".
+HostCommand hostCommand(const IsolationOptions &options, bool withCallState, const QString &sanitizerRuntime = {},
+                        const QString &sanitizerLog = {});
 
 // A host that has been started, its channel not yet read by anyone.
 struct LaunchedHost
@@ -39,8 +43,10 @@ struct LaunchedHost
     CallState callState;   // the bench's side of the host's notes of its calls
     QString executable;
     QDateTime launchedAt;
+    std::unique_ptr<QTemporaryDir> sanitizerFolder;  // with options.sanitizer: holds the runtime's reports
+    QString sanitizerLog;  // the file the host's sanitizer writes its reports to; empty without one
 
-    LaunchedHost() = default;
+    LaunchedHost();
     LaunchedHost(LaunchedHost &&other) noexcept;
     LaunchedHost &operator=(LaunchedHost &&) = delete;
     ~LaunchedHost();
@@ -49,7 +55,8 @@ struct LaunchedHost
 // Makes a socket pair and call state and starts the host for options with its ends. The host gets
 // SIGKILL when the bench ends, however it ends, and leads a process group of its own. Returns
 // without waiting for its exec, which confirmStart() confirms. Throws hostStartFailure() when no
-// host process could be made.
+// host process could be made, or
+// options.sanitizer's runtime is not installed.
 std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options);
 // Waits until the launched host has exec'd; throws hostStartFailure() when its exec failed.
 void confirmStart(LaunchedHost &host);

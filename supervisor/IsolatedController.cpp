@@ -11,9 +11,11 @@
 #include <QEventLoop>
 #include <QLocalSocket>
 #include <QSocketNotifier>
+#include <QFile>
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <poll.h>
 
 #include <utility>
@@ -59,6 +61,8 @@ void ControllerProxy::takeHost()
     hostPid_ = host_->process.pid();
     executable_ = host_->executable;
     launchedAt_ = host_->launchedAt;
+    if (!host_->sanitizerLog.isEmpty())
+        sanitizerLog_ = SanitizerLog(options_.sanitizer, host_->sanitizerLog);
     if (options_.hostStarted)
         options_.hostStarted(hostPid_);
     channel_->setSocketDescriptor(std::exchange(host_->channel, -1));
@@ -72,11 +76,16 @@ void ControllerProxy::takeHost()
             noticeStopped();
         });
     }
+    if (options_.waitForDebugger && options_.waitingForDebugger)
+        options_.waitingForDebugger(*this);
 }
 
 void ControllerProxy::awaitController()
 {
-    waitFor([this] { return ready_.has_value(); }, QStringLiteral("the controller's creation"), false);
+    // A host waiting for a debugger is not hung, nor is a creation stepped through in one.
+    waitFor([this] { return ready_.has_value(); }, QStringLiteral("the controller's creation"), options_.waitForDebugger);
+    untoldReports_ = takeSanitizerReports();
+    untoldWhen_ = QStringLiteral("while the controller was created");
     if (!ready_->created) {
         const kaleidon::ControllerError failure(ready_->code, ready_->description);
         shutdown();
@@ -136,6 +145,8 @@ HostShutdown ControllerProxy::shutdown()
     result.eventsAfterDestruction = eventsAfterDestroy_;
     if (destroyed_)
         result.leftRunning = destroyed_->leftRunning;
+    result.sanitizerReports = untoldReports_ + takeSanitizerReports(true);
+    untoldReports_.clear();
     shutdown_ = result;
     stopped_ = true;
     return result;
@@ -160,6 +171,12 @@ void ControllerProxy::setParentWindow(quint64 windowId)
         send(wire::encode(wire::ParentWindow{windowId}));
 }
 
+void ControllerProxy::proceed()
+{
+    if (hostRunning())
+        send(wire::encode(wire::Proceed{}));
+}
+
 bool ControllerProxy::deliverBatchesTo(ControllerEventSink sink)
 {
     batchSink_ = std::move(sink);
@@ -178,6 +195,10 @@ QVariant ControllerProxy::forward(Operation operation, const QVariantList &argum
         readChannel();
         failStopped(betweenCalls(name));
     }
+    if (const QStringList reports = takeSanitizerReports(); !reports.isEmpty() && untoldReports_.isEmpty()) {
+        untoldReports_ = reports;
+        untoldWhen_ = betweenCalls(name);
+    }
     const quint32 sequence = nextSequence_++;
     reply_.reset();
     callInProgress_ = true;
@@ -193,6 +214,7 @@ QVariant ControllerProxy::forward(Operation operation, const QVariantList &argum
     returnedOperation_ = name;
     wire::Reply reply = std::move(*reply_);
     reply_.reset();
+    failOnSanitizerReport(name);
     if (reply.failed && reply.benchFailure)
         throw ControllerFailure::Error(ControllerFailure::Code(reply.code), reply.description);
     if (reply.failed)
@@ -292,6 +314,8 @@ bool ControllerProxy::takeEvents(const std::optional<wire::Events> &batch)
 void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QString &what, bool userMayTakeTime,
                               quint32 sequence)
 {
+    // A debugger may hold any call for as long as its user likes.
+    const std::chrono::milliseconds timeout = !options_.waitForDebugger ? options_.callTimeout : 0ms;
     // The hang notice and the timeout count the call's own time: once the host has returned from
     // the call, what is left is reading what it sent ahead of the reply, and their clock starts
     // again at each piece of it, so that only a host that then sends nothing looks hung.
@@ -308,11 +332,11 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
         if (!hostRunning() && channel_->bytesAvailable() == 0)
             failStopped(whenItEnded(what, sequence));
         const auto waited = std::chrono::milliseconds(millisecondsSince(counted));
-        if (options_.callTimeout > 0ms && waited >= options_.callTimeout) {
-            endHost(QStringLiteral("ended because %1 did not return within %2 ms").arg(what).arg(options_.callTimeout.count()));
+        if (timeout > 0ms && waited >= timeout) {
+            endHost(QStringLiteral("ended because %1 did not return within %2 ms").arg(what).arg(timeout.count()));
             reap(shutdownGrace);
             stoppedBecause_ = QStringLiteral("%1 did not return within %2 ms, so the controller was ended.")
-                                  .arg(what).arg(options_.callTimeout.count());
+                                  .arg(what).arg(timeout.count());
             stopped_ = true;
             emit hostStopped(ControllerFailure::HostHung, stoppedBecause_, true);
             throw ControllerFailure::Error(ControllerFailure::HostHung, stoppedBecause_);
@@ -329,8 +353,8 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
             emit callWaiting(what, waited.count());
         }
         std::chrono::milliseconds tick = waitTick;
-        if (options_.callTimeout > 0ms)
-            tick = std::min(tick, options_.callTimeout - waited);
+        if (timeout > 0ms)
+            tick = std::min(tick, timeout - waited);
         waitForChannel(tick);
     }
     if (reported)
@@ -400,7 +424,7 @@ void ControllerProxy::failStopped(const QString &when)
     // and this call tells of it itself.
     stopped_ = true;
     reap(shutdownGrace);
-    stoppedBecause_ = QStringLiteral("The controller stopped %1: %2").arg(when, howItEnded());
+    stoppedBecause_ = QStringLiteral("The controller stopped %1: %2").arg(when, howItEnded()) + sanitizerEpitaph();
     emit hostStopped(ControllerFailure::HostCrashed, stoppedBecause_, true);
     throw ControllerFailure::Error(ControllerFailure::HostCrashed, stoppedBecause_);
 }
@@ -416,6 +440,7 @@ void ControllerProxy::noticeStopped()
     stoppedBecause_ = returnedOperation_.isEmpty()
                           ? QStringLiteral("The controller stopped: %1").arg(howItEnded())
                           : QStringLiteral("The controller stopped after %1 returned: %2").arg(returnedOperation_, howItEnded());
+    stoppedBecause_ += sanitizerEpitaph();
     emit hostStopped(ControllerFailure::HostCrashed, stoppedBecause_, false);
 }
 
@@ -461,6 +486,44 @@ void ControllerProxy::tellEnded()
     }
     if (options_.hostEnded)
         options_.hostEnded(end);
+}
+
+QStringList ControllerProxy::takeSanitizerReports(bool everything)
+{
+    const QStringList reports = sanitizerLog_.takeReports(everything);
+    if (reports.isEmpty())
+        return reports;
+    // Where the report would have gone without the log file: the host's standard error.
+    const QByteArray text = reports.join(QString()).toLocal8Bit();
+    QFile errors(options_.errorFile);
+    if (!options_.errorFile.isEmpty() && errors.open(QIODevice::Append))
+        errors.write(text);
+    else
+        std::fputs(text.constData(), stderr);
+    return reports;
+}
+
+void ControllerProxy::failOnSanitizerReport(const QString &what)
+{
+    QStringList reports = std::exchange(untoldReports_, {});
+    const QString when = reports.isEmpty() ? QStringLiteral("during ") + what : untoldWhen_;
+    reports << takeSanitizerReports();
+    if (reports.isEmpty())
+        return;
+    const QString title = sanitizerTitle(options_.sanitizer);
+    const QString count = reports.size() == 1 ? QString()
+                                              : QStringLiteral(" %1 times; the first").arg(reports.size());
+    throw ControllerFailure::Error(ControllerFailure::SanitizerReport,
+                                   QStringLiteral("%1 reported %2%3:\n%4").arg(title, when, count,
+                                                                                reportHeadline(reports.first())));
+}
+
+QString ControllerProxy::sanitizerEpitaph()
+{
+    const QStringList reports = std::exchange(untoldReports_, {}) + takeSanitizerReports(true);
+    if (reports.isEmpty())
+        return {};
+    return QStringLiteral("\n%1 reported:\n%2").arg(sanitizerTitle(options_.sanitizer), reportHeadline(reports.first()));
 }
 
 QString ControllerProxy::howItEnded() const

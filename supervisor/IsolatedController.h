@@ -7,6 +7,7 @@
 #include "ForwardingController.h"
 #include "HostLaunch.h"
 #include "IsolationOptions.h"
+#include "SanitizerRun.h"
 #include "WireFormat.h"
 
 #include <QDateTime>
@@ -31,6 +32,7 @@ struct HostShutdown
     std::chrono::microseconds destroyTook{0}; // time the controller's destructor took in the host
     int eventsAfterDestruction = 0;        // events that reached the bench after the controller was destroyed
     QStringList leftRunning;               // the processes the controller started and left running (ended since)
+    QStringList sanitizerReports;          // what the sanitizer reported after the last call, whole
 };
 
 // The bench's side of a controller running in the host: a kaleidon::Controller like any other.
@@ -67,6 +69,8 @@ public:
     void endHost(const QString &how);
     // The bench's window (an X11 window id), for the controller's dialogs to stay above it.
     void setParentWindow(quint64 windowId);
+    // A host that waits for a debugger goes on without one.
+    void proceed();
 
     // The host's number of the event being emitted (from 0 at the controller's creation): a
     // receiver of OnSolenoid and OnStateChange reads it to tell a lost, repeated or reordered event.
@@ -133,6 +137,13 @@ private:
     QString howItEnded() const;
     // Tells options_.hostEnded, once, how the host ended.
     void tellEnded();
+    // The sanitizer's reports since the last look (all it wrote, once the host has ended), each
+    // written whole to the host's standard error.
+    QStringList takeSanitizerReports(bool everything = false);
+    // Fails the call `what` when the sanitizer reported during it or since the call before it.
+    void failOnSanitizerReport(const QString &what);
+    // "\nAddressSanitizer reported: ERROR: ..." for the reports a host that ended left; else empty.
+    QString sanitizerEpitaph();
 
     IsolationOptions options_;
     std::unique_ptr<LaunchedHost> host_;
@@ -165,6 +176,9 @@ private:
     QString returnedOperation_;    // the call that returned last
     CallState callState_;
     std::optional<HostShutdown> shutdown_;
+    SanitizerLog sanitizerLog_;
+    QStringList untoldReports_;   // reported between calls: failed with the next call
+    QString untoldWhen_;          // when they came: "after SetSwitch returned"
 };
 
 // Starts a host and creates the controller in it. Throws kaleidon::ControllerError when the host cannot be started

@@ -2,6 +2,8 @@
 // How the bench runs a controller in the controller host, and what it learns of the host's end.
 #pragma once
 
+#include "SanitizerRun.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,8 @@ struct HostEnd
     QString crashDetails;           // as ControllerProxy::crashDetails() says it
 };
 
+class ControllerProxy;
+
 struct IsolationOptions
 {
     QString programId = QStringLiteral("Kaleidon.Controller"); // found the way the bench finds it
@@ -31,6 +35,16 @@ struct IsolationOptions
     QString hostExecutable;            // empty: the installed/build-tree host beside the program
     // A host that crashes dumps a core, and its report has the crashing thread's backtrace (with gdb).
     bool backtrace = false;
+    // The host runs with this sanitizer's runtime, for a plugin built with it: a report fails the
+    // call it came in (ControllerFailure::SanitizerReport), and is written whole to the host's
+    // standard error (errorFile, or this program's).
+    Sanitizer sanitizer = Sanitizer::None;
+    // The host stops before it loads the plugin until a debugger attaches to it or proceed() is
+    // called. No call has a time limit then (a debugger may hold any), nor the creation a notice.
+    bool waitForDebugger = false;
+    // Told, once the proxy has the host, when it waits for a debugger: its hostPid() is the process
+    // to attach to, and its proceed() lets it go on without one.
+    std::function<void(ControllerProxy &proxy)> waitingForDebugger;
     // Told, on the proxy's thread, when the host has started, and once when it has ended.
     std::function<void(qint64 pid)> hostStarted;
     std::function<void(const HostEnd &end)> hostEnded;

@@ -97,6 +97,11 @@ QByteArray encode(const Recreate &)
     return frame(Kind::Recreate, [](QDataStream &) {});
 }
 
+QByteArray encode(const Proceed &)
+{
+    return frame(Kind::Proceed, [](QDataStream &) {});
+}
+
 QByteArray encode(const Destroyed &message)
 {
     return frame(Kind::Destroyed, [&](QDataStream &out) { out << message.destroyMicroseconds << message.eventsSent << message.leftRunning; });
@@ -182,7 +187,7 @@ std::optional<Frame> FrameReader::next()
     quint8 kind = 0;
     quint32 length = 0;
     in >> version >> kind >> length;
-    if (version != protocolVersion || kind < quint8(Kind::Ready) || kind > quint8(Kind::Recreate)
+    if (version != protocolVersion || kind < quint8(Kind::Ready) || kind > quint8(Kind::Proceed)
         || length > largestPayload) {
         failed_ = true;
         return std::nullopt;

@@ -21,7 +21,7 @@ namespace wire {
 
 // Raised whenever a message changes shape; both ends come from one build, so a mismatch means a
 // stray host and is refused.
-inline constexpr quint16 protocolVersion = 4;
+inline constexpr quint16 protocolVersion = 5;
 // The largest payload a frame may carry. A larger one is not a frame this protocol writes: the
 // stream is refused as corrupt before any of it is kept.
 inline constexpr quint32 largestPayload = 256u * 1024u * 1024u;
@@ -38,6 +38,7 @@ enum class Kind : quint8 {
     Destroy,       // bench -> host: destroy the controller and end
     Destroyed,     // host -> bench: the controller is gone
     Recreate,      // bench -> host: destroy the controller and create a fresh one in the same process (Ready follows)
+    Proceed,       // bench -> host: a host waiting for a debugger goes on without one; otherwise nothing
 };
 
 struct Ready
@@ -98,6 +99,10 @@ struct Recreate
 {
 };
 
+struct Proceed
+{
+};
+
 struct Destroyed
 {
     qint64 destroyMicroseconds = 0;  // how long the controller's destructor ran
@@ -114,6 +119,7 @@ QByteArray encode(std::span<const Event> events);
 QByteArray encode(const ParentWindow &message);
 QByteArray encode(const Destroy &message);
 QByteArray encode(const Recreate &message);
+QByteArray encode(const Proceed &message);
 QByteArray encode(const Destroyed &message);
 
 // The payload of one frame, as a decoder below reads it. Decoders return nothing for a payload

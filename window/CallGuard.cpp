@@ -4,6 +4,7 @@
 #include "ControllerFailure.h"
 #include "ControllerSupervisor.h"
 #include "BreachNotice.h"
+#include "DebuggerNotice.h"
 #include "HangNotice.h"
 #include "MessageBox.h"
 #include "TypedInput.h"
@@ -66,12 +67,15 @@ CallGuard::Scope::~Scope()
 
 CallGuard::CallGuard(QWidget &window, ControllerSupervisor &supervisor)
     : window_(window), supervisor_(supervisor), hangNotice_(new HangNotice(&window)),
-      breachNotice_(new BreachNotice(&window))
+      breachNotice_(new BreachNotice(&window)), debuggerNotice_(new DebuggerNotice(&window))
 {
     connect(&supervisor_, &ControllerSupervisor::breachSeen, breachNotice_, &BreachNotice::tell);
     connect(&supervisor_, &ControllerSupervisor::stoppedBetweenCalls, this, &CallGuard::noticeStop);
     connect(&supervisor_, &ControllerSupervisor::callWaiting, hangNotice_, &HangNotice::showWaiting);
     connect(&supervisor_, &ControllerSupervisor::callSettled, hangNotice_, &QWidget::hide);
+    connect(&supervisor_, &ControllerSupervisor::waitingForDebugger, debuggerNotice_, &DebuggerNotice::showWaiting);
+    connect(&supervisor_, &ControllerSupervisor::debuggerWaitOver, debuggerNotice_, &QWidget::hide);
+    connect(debuggerNotice_, &DebuggerNotice::goOnRequested, &supervisor_, &ControllerSupervisor::proceedWithoutDebugger);
     connect(hangNotice_, &HangNotice::endRequested, this, [this](qint64 seconds) {
         supervisor_.endController(QStringLiteral("ended by the user after %1 s").arg(seconds));
     });

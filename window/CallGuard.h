@@ -23,6 +23,7 @@
 
 class ControllerSupervisor;
 class BreachNotice;
+class DebuggerNotice;
 class HangNotice;
 class QCloseEvent;
 class QWidget;
@@ -128,6 +129,7 @@ private:
     ControllerSupervisor &supervisor_;
     HangNotice *hangNotice_;
     BreachNotice *breachNotice_;
+    DebuggerNotice *debuggerNotice_;
     int depth_ = 0;
     bool closeRequested_ = false;
     bool dropping_ = false;                // the input queued during the last call is being dropped

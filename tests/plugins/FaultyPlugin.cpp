@@ -41,6 +41,10 @@
 //   longlist        GameList returns names of 4,095 characters, KALEIDON_FAULT_CHARS characters in all,
 //                   one more counted for each name
 //   longwhat        throws std::runtime_error whose text is KALEIDON_FAULT_CHARS bytes
+//   race            two threads of the controller add to one plain counter at once: a data race, which
+//                   ThreadSanitizer reports in a plugin built with it
+//   overflow        reads one element past the end of a heap block of KALEIDON_FAULT_SIZE (default 4)
+//                   elements, which AddressSanitizer reports in a plugin built with it
 //   dialog          shows a modal dialog for 300 ms and notes in the recording file the window it was
 //                   shown above: "transient-for(<window id>)", 0 for none
 // With KALEIDON_GAME_LIST set, GameList returns the shape of that name (GameListShapes.h).
@@ -71,6 +75,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <cerrno>
 #include <poll.h>
@@ -253,6 +258,12 @@ public:
             throw std::runtime_error(std::string(std::size_t(longTextSize()), 'w'));
         if (kind == u"longlater" && value(QStringLiteral("RomPath")).toString().size() != longTextSize())
             setValue(QStringLiteral("RomPath"), longPath());
+        if (kind == u"race")
+            race();
+        if (kind == u"overflow") {
+            const std::vector<int> block(std::size_t(number("KALEIDON_FAULT_SIZE", 4)), 1);
+            overflowRead_ = block.data()[block.size()];
+        }
         if (kind == u"stream") {
             joinThreads();
             const int events = number("KALEIDON_FAULT_EVENTS", 1000);
@@ -413,6 +424,17 @@ private:
         if (file.open(QIODevice::Append | QIODevice::Text))
             file.write(line.toUtf8() + '\n');
     }
+    void race()
+    {
+        racy_ = 0;
+        std::thread other([this] {
+            for (int i = 0; i < 1000; ++i)
+                ++racy_;
+        });
+        for (int i = 0; i < 1000; ++i)
+            ++racy_;
+        other.join();
+    }
     void raiseEvents(int events)
     {
         for (int i = 0; i < events; ++i)
@@ -427,6 +449,8 @@ private:
     std::thread worker_;
     std::atomic<bool> endless_{false};  // the endless flood goes on
     qint64 raised_ = 0;                 // events the endless flood raised, once it is joined
+    int racy_ = 0;                      // what the race adds to, from two threads with no lock
+    int overflowRead_ = 0;              // what the overflow read, kept so that the read stays
 };
 
 class FaultyPlugin : public QObject, public kaleidon::ControllerFactory
