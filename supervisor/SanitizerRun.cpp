@@ -95,10 +95,13 @@ QStringList sanitizerEnvironment(Sanitizer sanitizer, const QString &runtime, co
     const QString preload = base.value(QStringLiteral("LD_PRELOAD"));
     QStringList settings{QStringLiteral("LD_PRELOAD=") + runtime + (preload.isEmpty() ? QString() : u':' + preload)};
     if (sanitizer == Sanitizer::Thread) {
-        // A race is told as it is found, and the host exits as it would have: the report has been
-        // told already, so an exit status of its own would only tell it again as an unclean exit.
+        // Only the plugin is built with the sanitizer: the host's and its libraries' own code, whose
+        // locks the runtime cannot see, would make it report races that are none. A race is told
+        // as it is found, and the host exits as it would have: the report has been told already,
+        // so an exit status of its own would only tell it again as an unclean exit.
         const QString given = base.value(QStringLiteral("TSAN_OPTIONS"));
-        settings << QStringLiteral("TSAN_OPTIONS=exitcode=0 %1 log_path=%2").arg(given, logPrefix);
+        settings << QStringLiteral("TSAN_OPTIONS=ignore_noninstrumented_modules=1 exitcode=0 %1 log_path=%2")
+                        .arg(given, logPrefix);
     } else {
         // Leaks are not looked for: the host's own libraries, built without the sanitizer, leave
         // what the runtime would call leaks at every exit.
