@@ -13,13 +13,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 // The bench's window on the faulty plugin, the fault picked through KALEIDON_FAULT, every call the
 // controller hears appended to a file.
 class FaultyBench
 {
 public:
-    FaultyBench(const QString &fault, bool isolated)
-        : environment_(fault, scratch_.filePath(u"calls.txt"_qs)), window_(facility_, optionsFor(isolated))
+    // adjust: changes to the options the window is built with.
+    FaultyBench(const QString &fault, bool isolated, const std::function<void(SupervisorOptions &)> &adjust = {})
+        : environment_(fault, scratch_.filePath(u"calls.txt"_qs)), window_(facility_, optionsFor(isolated, adjust))
     {
     }
 
@@ -69,11 +72,13 @@ public:
     }
 
 private:
-    static SupervisorOptions optionsFor(bool isolated)
+    static SupervisorOptions optionsFor(bool isolated, const std::function<void(SupervisorOptions &)> &adjust)
     {
         SupervisorOptions options;
         options.isolated = isolated;
         options.isolation.pluginFile = QStringLiteral(KALEIDON_FAULTY_PLUGIN_FILE);
+        if (adjust)
+            adjust(options);
         return options;
     }
 

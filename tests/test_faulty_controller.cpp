@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,7 @@ private slots:
     void closingAtAnyMomentOfARestartEndsTheBench_data();
     void closingAtAnyMomentOfARestartEndsTheBench();
     void aSlowRestartShowsTheHangNotice();
+    void aHostWaitingForADebuggerGoesOnWhenTheUserSays();
     void whatTheControllerStartedEndsWithTheBench_data();
     void whatTheControllerStartedEndsWithTheBench();
 };
@@ -326,6 +328,34 @@ void FaultyControllerTest::withNoControllerEveryHandlerSaysSo()
     QTRY_COMPARE(bench.calls().last(), u"WindowY"_qs);
     bench.click("About");
     QCOMPARE(bench.calls().last(), u"ShowAboutDialog"_qs);
+}
+
+void FaultyControllerTest::aHostWaitingForADebuggerGoesOnWhenTheUserSays()
+{
+    FaultyBench bench(QString(), true, [](SupervisorOptions &options) { options.isolation.waitForDebugger = true; });
+    QString notice;
+    bool hangShown = false;
+    QElapsedTimer waited;
+    waited.start();
+    // The window loads its controller while the host waits: the notice is answered meanwhile,
+    // once the wait has gone on for longer than a call may before it counts as a hang.
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *waiting = bench.window().findChild<QDialog *>(u"DebuggerNotice"_qs);
+        auto *hang = bench.window().findChild<QDialog *>(u"HangNotice"_qs);
+        hangShown = hangShown || (hang && hang->isVisible());
+        if (!waiting || !waiting->isVisible() || waited.elapsed() < ControllerProxy::hangNotice.count() + 500)
+            return;
+        notice = waiting->findChild<QLabel *>()->text();
+        answer.stop();
+        QTest::mouseClick(waiting->findChild<QPushButton *>(u"GoOnButton"_qs), Qt::LeftButton);
+    });
+    answer.start(50);
+    QVERIFY(bench.open());
+    QVERIFY2(notice.contains(QRegularExpression(u"gdb -p \\d+"_qs)), qPrintable(notice));
+    QVERIFY(!hangShown);
+    QVERIFY(!bench.window().findChild<QDialog *>(u"DebuggerNotice"_qs)->isVisible());
+    QVERIFY(bench.gameNames().contains(u"Alpha"_qs));
 }
 
 void FaultyControllerTest::aHangIsShownAndEndsWhenTheUserSays()
