@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <cstdio>
@@ -85,8 +86,12 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     const int sequences = countArgument(argc, argv, 200);
-    std::printf("check-explore: %d cores; leaves out kaleidon-check's own start and its other cases\n",
-                QThread::idealThreadCount());
+    // Other work on the machine takes cores the jobs would scale on: the load says how much.
+    QFile load(QStringLiteral("/proc/loadavg"));
+    const QByteArray average = load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').value(0) : "unknown";
+    std::printf("check-explore: %d cores, load average %s at the start; leaves out kaleidon-check's own start and its "
+                "other cases\n",
+                QThread::idealThreadCount(), average.constData());
 
     const double baseline = oneHost(sequences);
     std::printf("check-explore baseline=one-host sequences=%d steps=%d seconds=%.2f sequences_per_s=%.1f\n", sequences,

@@ -68,12 +68,16 @@ public:
             const CallSequence sequence = drawSequence(options_.seed, index(nth), options_.steps, source_);
             const std::optional<Breach> breach = runSequence(sequence, std::move(spawned));
             ++run_;
-            if (breach)
+            if (breach && slownessPassed(*breach, sequence, host_, deadline_))
+                ++slowOnce_;
+            else if (breach)
                 found(nth, sequence, *breach);
         }
     }
 
     int sequencesRun() const { return run_.load(); }
+    // Sequences with a call over the bound that was within it when they ran again.
+    int slowOnce() const { return slowOnce_.load(); }
     int count() const { return count_; }
     // The failing sequence the campaign's order puts first, if any.
     std::optional<std::pair<CallSequence, Breach>> firstFailure() const
@@ -101,6 +105,7 @@ private:
     const int count_;
     std::atomic<int> next_{0};
     std::atomic<int> run_{0};
+    std::atomic<int> slowOnce_{0};
     std::atomic<int> firstFailing_{std::numeric_limits<int>::max()};
     mutable std::mutex mutex_;
     std::optional<std::pair<CallSequence, Breach>> failure_;  // guarded by mutex_
@@ -176,14 +181,16 @@ int sequencesInShard(int sequences, int shard, int shards)
     return sequences / shards + (shard - 1 < sequences % shards ? 1 : 0);
 }
 
-ExploreOutcome explore(const ExploreOptions &options, const IsolationOptions &hostOptions, const QString &traceFile)
+ExploreOutcome explore(const ExploreOptions &options, const IsolationOptions &hostOptions, const QString &traceFile,
+                       QDeadlineTimer runDeadline)
 {
     ExploreOutcome outcome;
     outcome.result.name = QStringLiteral("explore");
     QElapsedTimer clock;
     clock.start();
-    const QDeadlineTimer deadline = options.seconds > 0 ? QDeadlineTimer(std::chrono::seconds(options.seconds))
-                                                        : QDeadlineTimer(QDeadlineTimer::Forever);
+    const QDeadlineTimer budget = options.seconds > 0 ? QDeadlineTimer(std::chrono::seconds(options.seconds))
+                                                      : QDeadlineTimer(QDeadlineTimer::Forever);
+    const QDeadlineTimer deadline = std::min(budget, runDeadline);
     IsolationOptions host = hostOptions;
     host.callTimeout = exploreHangLimit;
     const Preparation preparation = prepare(host);
@@ -197,19 +204,31 @@ ExploreOutcome explore(const ExploreOptions &options, const IsolationOptions &ho
     outcome.sequencesRun = campaign.sequencesRun();
     outcome.exploreSeconds = clock.elapsed() / 1000.0;
     outcome.result.notes << campaignText(options, outcome.sequencesRun, outcome.jobs, outcome.exploreSeconds);
+    if (campaign.slowOnce() > 0)
+        outcome.result.notes << QStringLiteral("%1 sequence(s) had a call over the bound once, and none when run again")
+                                    .arg(campaign.slowOnce());
     if (const auto failure = campaign.firstFailure()) {
         outcome.result.notes << QStringLiteral("sequence %1 of the campaign failed").arg(campaign.index(campaign.firstFailingNth()));
         const QString simplestGame = preparation.source.listedGames.value(0, failure->first.games.value(0));
         outcome.shrunk = shrinkSequence(failure->first, failure->second,
                                         [&](const CallSequence &candidate) { return runSequence(candidate, host); },
                                         simplestGame, deadline);
+        // A slowness that did not repeat may have led the shrinking astray: the sequence found stands then.
+        if (slownessPassed(outcome.shrunk->breach, outcome.shrunk->sequence, host, deadline)) {
+            outcome.result.notes << QStringLiteral("the shrunk sequence's call over the bound did not repeat: the "
+                                                   "sequence found is reported");
+            outcome.shrunk = Shrunk{failure->first, failure->second, outcome.shrunk->attempts, true};
+        }
         outcome.shrinkSeconds = clock.elapsed() / 1000.0 - outcome.exploreSeconds;
         QString traceError;
         if (!traceFile.isEmpty() && !writeTrace(outcome.shrunk->sequence, host, traceFile, &traceError) && traceError.isEmpty())
             traceError = QStringLiteral("unknown");
         reportFailure(outcome, *outcome.shrunk, traceFile, traceError);
     } else if (outcome.sequencesRun < campaign.count()) {
-        outcome.result.notes << QStringLiteral("the time budget ended the campaign after %1 of %2 sequences")
+        outcome.cutByRunDeadline = runDeadline < budget;
+        outcome.result.notes << QStringLiteral("%1 ended the campaign after %2 of %3 sequences")
+                                    .arg(outcome.cutByRunDeadline ? QStringLiteral("the run's time limit (--timeout)")
+                                                                  : QStringLiteral("the time budget"))
                                     .arg(outcome.sequencesRun).arg(campaign.count());
     }
     return outcome;

@@ -9,6 +9,8 @@
 #include "IsolatedController.h"
 #include "SequenceShrink.h"
 
+#include <QDeadlineTimer>
+
 #include <optional>
 
 struct ExploreOutcome
@@ -19,10 +21,13 @@ struct ExploreOutcome
     double exploreSeconds = 0;  // until the campaign ended or a failure was found
     double shrinkSeconds = 0;
     std::optional<Shrunk> shrunk;
+    bool cutByRunDeadline = false;  // the run's time limit ended the campaign before its end
 };
 
 // traceFile: where the shortest failing sequence is written as a trace (empty: nowhere).
-ExploreOutcome explore(const ExploreOptions &options, const IsolationOptions &host, const QString &traceFile);
+// runDeadline: the whole run's time limit, which ends the exploration as its own budget does.
+ExploreOutcome explore(const ExploreOptions &options, const IsolationOptions &host, const QString &traceFile,
+                       QDeadlineTimer runDeadline = QDeadlineTimer::Forever);
 
 // How many sequences the shard runs of a campaign of `sequences`: those whose index i has
 // i % shards == shard - 1.

@@ -21,8 +21,9 @@ qint64 wholeMilliseconds(std::chrono::microseconds took)
 
 }  // namespace
 
-RunCollector::RunCollector(std::chrono::milliseconds slowBound, bool dialogsAsked, std::chrono::seconds timeLimit)
-    : slowBound_(slowBound), dialogsAsked_(dialogsAsked), timeLimit_(timeLimit)
+RunCollector::RunCollector(std::chrono::milliseconds slowBound, bool dialogsAsked, bool exploreAsked,
+                           std::chrono::seconds timeLimit)
+    : slowBound_(slowBound), dialogsAsked_(dialogsAsked), exploreAsked_(exploreAsked), timeLimit_(timeLimit)
 {
 }
 
@@ -205,7 +206,7 @@ QList<CaseResult> RunCollector::results() const
             result.name = name;
             if (name == u"dialogs" && !dialogsAsked_)
                 result.skip(QStringLiteral("the dialogs wait for a person: run with --dialogs to open them"));
-            else if (name == u"explore")
+            else if (name == u"explore" && !exploreAsked_)
                 result.skip(QStringLiteral("run with --explore to explore random call sequences"));
             else
                 result.skip(notRun());

@@ -17,7 +17,7 @@ class RunCollector : public GroupSink
 {
 public:
     // timeLimit: the run's, named when it cuts the run short.
-    RunCollector(std::chrono::milliseconds slowBound, bool dialogsAsked, std::chrono::seconds timeLimit);
+    RunCollector(std::chrono::milliseconds slowBound, bool dialogsAsked, bool exploreAsked, std::chrono::seconds timeLimit);
 
     void beginGroup(const GroupPlan &plan);
     void endGroup();
@@ -73,6 +73,7 @@ private:
 
     const std::chrono::milliseconds slowBound_;
     const bool dialogsAsked_;
+    const bool exploreAsked_;
     const std::chrono::seconds timeLimit_;
     bool cutShort_ = false;  // the time limit passed before every case was decided
     std::optional<GroupPlan> group_;

@@ -3,11 +3,14 @@
 
 #include "EventWatch.h"
 #include "Probe.h"
+#include "Retiming.h"
 
 #include <QHash>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <memory>
 
 #include <variant>
 
@@ -260,7 +263,10 @@ std::optional<Breach> runSequence(const CallSequence &sequence, const IsolationO
     return runSequence(sequence, spawnForSequence(host));
 }
 
-std::optional<Breach> runSequence(const CallSequence &sequence, SpawnedHost spawned)
+namespace {
+
+// The sequence's calls on the spawned host, judged; the host has ended when it returns.
+std::optional<Breach> judgeSequence(const CallSequence &sequence, SpawnedHost &spawned)
 {
     std::unique_ptr<ControllerProxy> controller;
     try {
@@ -284,12 +290,41 @@ std::optional<Breach> runSequence(const CallSequence &sequence, SpawnedHost spaw
         } catch (const ControllerLost &lost) {
             return Breach{index, lost.hung ? QStringLiteral("every call returns within the bound")
                                            : QStringLiteral("the host survives"),
-                          QStringLiteral("%1 while %2: %3").arg(lost.call, model.state(), lost.description)};
+                          QStringLiteral("%1 while %2: %3").arg(lost.call, model.state(), lost.description), lost.hung};
         }
         if (std::optional<Breach> late = lateEvents(watch, mark, sequence, index, stoppedAt))
             return late;
     }
     return judgeRelease(*controller, watch, int(sequence.steps.size()));
+}
+
+// Removing the folders a host wrote its settings in takes as long as several calls: a thread of the
+// pool does it while the next sequence runs.
+void removeLater(std::unique_ptr<QTemporaryDir> scratch)
+{
+    QThreadPool::globalInstance()->start([folder = std::shared_ptr<QTemporaryDir>(std::move(scratch))] {});
+}
+
+}  // namespace
+
+std::optional<Breach> runSequence(const CallSequence &sequence, SpawnedHost spawned)
+{
+    const std::optional<Breach> breach = judgeSequence(sequence, spawned);
+    removeLater(std::move(spawned.scratch));
+    return breach;
+}
+
+bool slownessPassed(const Breach &breach, const CallSequence &sequence, const IsolationOptions &host,
+                    QDeadlineTimer deadline)
+{
+    if (!breach.overTime)
+        return false;
+    return !repeatsInMost(
+        [&] {
+            const std::optional<Breach> again = runSequence(sequence, host);
+            return std::optional<bool>(again && again->overTime);
+        },
+        deadline);
 }
 
 void playSequence(const CallSequence &sequence, Controller &controller)

@@ -8,6 +8,7 @@
 #include "CallSequence.h"
 #include "IsolatedController.h"
 
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -18,7 +19,13 @@ struct Breach
     int step = -1;     // the step that broke it, from 0; the sequence's length for its release
     QString property;  // which property, in words: the same one must break while it shrinks
     QString finding;   // what happened
+    bool overTime = false;  // a call did not return within the bound: it counts only when that repeats
 };
+
+// Whether the breach is one of time that does not repeat when the sequence runs again (as a busy
+// machine's may not): then it is no breach.
+bool slownessPassed(const Breach &breach, const CallSequence &sequence, const IsolationOptions &host,
+                    QDeadlineTimer deadline);
 
 // A host started for a sequence yet to be drawn, with settings folders of its own (XDG_CONFIG_HOME
 // and its kin, unless the author gave them with --env): it loads its plugin while the sequence

@@ -80,7 +80,7 @@ RunSubject subjectOf(const CheckOptions &options)
     return about;
 }
 
-void exploreInto(RunCollector &collector, const ExploreOptions &options, IsolationOptions host)
+void exploreInto(RunCollector &collector, const ExploreOptions &options, IsolationOptions host, QDeadlineTimer deadline)
 {
     const QString traceFile = options.traceFile.isEmpty()
                                   ? QStringLiteral("kaleidon-explore-%1.jsonl").arg(options.seed)
@@ -90,9 +90,11 @@ void exploreInto(RunCollector &collector, const ExploreOptions &options, Isolati
     output.routeInto(host);
     collector.caseBegins(QStringLiteral("explore"));
     collector.attachOutput(&output);
-    const ExploreOutcome outcome = explore(options, host, QFileInfo(traceFile).absoluteFilePath());
+    const ExploreOutcome outcome = explore(options, host, QFileInfo(traceFile).absoluteFilePath(), deadline);
     collector.caseDone(outcome.result);
     collector.attachOutput(nullptr);
+    if (outcome.cutByRunDeadline)
+        collector.timeLimitReached();
 }
 
 // Whether the part is run for `onlyCase` (all run without one): the part that decides it, the
@@ -130,7 +132,7 @@ int runCheck(CheckOptions options)
         options.pluginFile = QFileInfo(options.pluginFile).absoluteFilePath();
     QElapsedTimer clock;
     clock.start();
-    RunCollector collector(options.slowBound, options.dialogs, options.timeout);
+    RunCollector collector(options.slowBound, options.dialogs, options.explore.enabled, options.timeout);
     const QDeadlineTimer deadline(options.timeout);
     IsolationOptions host;
     host.programId = options.programId;
@@ -162,8 +164,8 @@ int runCheck(CheckOptions options)
     }
     if (!collector.loadFailure() && !collector.cutShort())
         collector.timeAgain(runPart, deadline);
-    if (options.explore.enabled && !collector.loadFailure())
-        exploreInto(collector, options.explore, host);
+    if (options.explore.enabled && !collector.loadFailure() && !collector.cutShort())
+        exploreInto(collector, options.explore, host, deadline);
     RunReport report{subject(options), subjectOf(options), collector.results(), collector.loadFailure(),
                      clock.elapsed() / 1000.0, collector.cutShort()};
     if (report.loadFailure)

@@ -314,6 +314,12 @@ QTest::newRow("shared static state broken by a second controller")
                            QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)}
             << QStringList() << "timing" << "fail"
             << "CheckRomSet\\(0, 0\\) took 4\\d\\d\\.\\d+ ms, and was as slow again: timed \\d time\\(s\\): median 4\\d\\d\\.";
+        QTest::newRow("a call of a sequence slow once")
+            << QStringList{QStringLiteral("--explore"), QStringLiteral("--sequences"), QStringLiteral("40"),
+                           QStringLiteral("--jobs"), QStringLiteral("2"), QStringLiteral("--seed"), QStringLiteral("5"),
+                           QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.SlowSwitchOnce"),
+                           QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)}
+            << QStringList() << "explore" << "pass" << "1 sequence\\(s\\) had a call over the bound once, and none when run again";
         QTest::newRow("a destruction slow once")
             << faulty << QStringList{QStringLiteral("KALEIDON_FAULT=destructor:sleeponce"), QStringLiteral("KALEIDON_FAULT_MS=2500")}
             << "lifetime" << "pass"
@@ -358,6 +364,21 @@ QTest::newRow("shared static state broken by a second controller")
         }
         QVERIFY2(run.json.value(QLatin1String("seconds")).toDouble() < 10, qPrintable(run.table));
         compareJunitWithJson(run);
+    }
+
+    // The run's time limit ends an exploration with no budget of its own too: the run is cut short.
+    void theTimeLimitEndsTheExploration()
+    {
+        const CheckRun run = runCheck({QStringLiteral("--explore"), QStringLiteral("--sequences"), QStringLiteral("1000000"),
+                                       QStringLiteral("--jobs"), QStringLiteral("2"), QStringLiteral("--timeout"),
+                                       QStringLiteral("20")});
+        QCOMPARE(run.exitStatus, 1);
+        QCOMPARE(failedCases(run), QStringList());
+        QVERIFY2(run.notes.value(QStringLiteral("explore")).contains(
+                     QRegularExpression(QStringLiteral("the run's time limit \\(--timeout\\) ended the campaign after \\d+ of 1000000 sequences"))),
+                 qPrintable(run.notes.value(QStringLiteral("explore"))));
+        QVERIFY2(run.json.value(QLatin1String("seconds")).toDouble() < 40, qPrintable(run.table));
+        QVERIFY2(lastLine(run).startsWith(QStringLiteral("FAILED: ")), qPrintable(lastLine(run)));
     }
 
     // A controller may pick any code for its own failures, the host's among them: they stay its

@@ -2,11 +2,13 @@
 // A controller that keeps the contract but for one fault, picked by the program identifier it is
 // created for ("Kaleidon.Fault.<name>", see rule-breaking.json); "Kaleidon.Fault.None" keeps it whole.
 // While a game runs, a thread of its own flashes a solenoid, as a real emulation thread would.
+// "Kaleidon.Fault.SlowSwitchOnce" is slow once only (see SetSwitch).
 // "Kaleidon.Fault.NeverStarts" starts no game unless RULE_BREAKING_ROM_PATH is set in its environment.
 // "Kaleidon.Fault.HostLikeCodes" breaks no rule: it refuses two reads with ControllerErrors whose
 // codes happen to be the supervised host's own for a crash and for a stray throw.
 #include <kaleidon/ControllerFactory.h>
 
+#include <QFile>
 #include <QHash>
 #include <QStringList>
 
@@ -101,6 +103,11 @@ public:
     }
     void SetSwitch(qint32 number, qint32 state) override
     {
+        // Slow once, as on a busy machine: the first time any of its processes sets switch 1000,
+        // which only the exploration draws, as told by the file KALEIDON_FAULT_ONCE_FILE.
+        if (fault_ == u"SlowSwitchOnce" && number == 1000
+            && QFile(qEnvironmentVariable("KALEIDON_FAULT_ONCE_FILE")).open(QIODevice::NewOnly))
+            std::this_thread::sleep_for(2500ms);
         (paused_ && fault_ == u"SwitchLostOnResume" ? heldWhilePaused_ : switches_)[number] = state;
     }
     qint32 MechValue(qint32) override
