@@ -154,9 +154,10 @@ std::optional<ChildProcess> ChildProcess::begin(const ChildSpawn &spawn, std::st
         *error = errorText("pipe2", errno);
         return std::nullopt;
     }
-    // vfork: no copy of this process's page tables, which costs a millisecond or more for a
-    // program with Qt loaded; the child only places descriptors and execs (execInChild).
-    const pid_t pid = ::vfork();
+    // fork, not vfork: vfork holds this thread until the child's exec is done, which takes from a
+    // fifth of a millisecond to several on a busy machine; fork costs about half a millisecond
+    // (the page tables' copy), and the child execs meanwhile.
+    const pid_t pid = ::fork();
     if (pid == 0)
         execInChild(executable.c_str(), argv.data(), envp.data(), placed, report[1], spawn.inChild);
     const int forkError = errno;
