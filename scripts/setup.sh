@@ -27,8 +27,8 @@ packages=(
   libxcb1-dev        # test_window_layout reads the window's position hints from the X server
   libxcb-damage0-dev # the startup benchmark sees the window's first paint through the X server
   pkgconf            # test_install builds the example with pkg-config alone
-  weston             # test_display_keeps_focus_wayland: a Wayland compositor with a seat, in a window on Xvfb
-  qt6-wayland        # Qt's Wayland platform, for the same test and test_window_frame_wayland
+  weston             # the *_wayland tests (tests/run_under_weston.sh): a Wayland compositor with a seat, in a window on Xvfb
+  qt6-wayland        # Qt's Wayland platform, for the same tests
   openbox            # test_window_frame: a window manager on Xvfb, which may maximise the window
   x11-utils          # xprop: tests/run_under_window_manager.sh waits with it for the window manager
   dbus-daemon        # test_solenoid_log_screen_reader: a private session bus (dbus-run-session)
