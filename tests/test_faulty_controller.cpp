@@ -575,24 +575,37 @@ void FaultyControllerTest::aSlowRestartShowsTheHangNotice()
 void FaultyControllerTest::whatTheControllerStartedEndsWithTheBench_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("a child") << "StartEmulation:fork";
-    QTest::newRow("a detached child in a session of its own") << "StartEmulation:daemon";
+    QTest::addColumn<int>("hostSignal");  // 0: the window closes; else the host ends by this signal
+    QTest::newRow("a child, the window closes") << "StartEmulation:fork" << 0;
+    QTest::newRow("a detached child in a session of its own, the window closes") << "StartEmulation:daemon" << 0;
+    // A child in the host's process group ends with it however the host ends.
+    QTest::newRow("a child, the host crashes") << "StartEmulation:fork" << SIGSEGV;
+    QTest::newRow("a child, the host is killed") << "StartEmulation:fork" << SIGKILL;
 }
 
-// The controller starts a process and leaves it running: it ends when the window closes.
+// The controller starts a process and leaves it running: it ends with the host.
 void FaultyControllerTest::whatTheControllerStartedEndsWithTheBench()
 {
     QFETCH(QString, fault);
+    QFETCH(int, hostSignal);
     FaultyBench bench(fault, true);
     QVERIFY(bench.open());
+    BoxAnswerer boxes;
     QVERIFY(startGame(bench.window()));
     QString noted;
     QTRY_VERIFY((noted = bench.recorded().filter(u"forked("_qs).value(0)).size() > 0);
     const pid_t started = pid_t(noted.section(u'(', 1).chopped(1).toInt());
     QVERIFY(started > 0);
     QCOMPARE(::kill(started, 0), 0);
-    bench.window().close();
-    QTRY_VERIFY(::kill(started, 0) != 0);
+    if (hostSignal != 0) {
+        const QStringList hosts = childProcesses();
+        QCOMPARE(hosts.size(), 1);
+        ::kill(pid_t(hosts.first().toInt()), hostSignal);
+        QTRY_COMPARE(boxes.texts.size(), 1);  // the controller stopped between calls
+    } else {
+        bench.window().close();
+    }
+    QTRY_VERIFY2(::kill(started, 0) != 0, "a process the controller started outlived its host");
 }
 
 QTEST_MAIN(FaultyControllerTest)
