@@ -87,16 +87,15 @@ TraceHeader ControllerSupervisor::traceHeader() const
 void ControllerSupervisor::reportBreach(const QString &what, const QString &message, qint64 count)
 {
     const qint64 total = breaches_[what] += count;
-    if (total == count) {
-        TraceRecord record;
-        record.kind = TraceKind::Breach;
-        record.at = trace_.now();
-        record.thread = traceThreadName();
-        record.what = what;
-        record.count = count;
-        record.details = {{QStringLiteral("message"), message}};
-        trace_.add(std::move(record));
-    }
+    // Every occurrence is traced, with the run's total so far: the last line of a kind counts them all.
+    TraceRecord record;
+    record.kind = TraceKind::Breach;
+    record.at = trace_.now();
+    record.thread = traceThreadName();
+    record.what = what;
+    record.count = count;
+    record.details = {{QStringLiteral("message"), message}, {QStringLiteral("total"), total}};
+    trace_.add(std::move(record));
     emit breachSeen(what, message, total);
 }
 
@@ -215,9 +214,11 @@ QString ControllerSupervisor::crashDetails() const
     return proxy_ ? proxy_->crashDetails() : QString();
 }
 
-void ControllerSupervisor::endController(const QString &how)
+void ControllerSupervisor::endController(const QString &how, bool hung)
 {
-    if (proxy_)
+    if (proxy_ && hung)
+        proxy_->endHungHost(how);
+    else if (proxy_)
         proxy_->endHost(how);
 }
 

@@ -45,7 +45,7 @@ public:
     // Opens the trace file, if one was given, and writes its header. False, with error set, when it cannot.
     bool openTrace(QString *error);
     // A breach of the contract seen outside any call's outcome (what, as the trace names it): counted
-    // for the run, traced when its kind is first seen, and announced by breachSeen().
+    // for the run, traced with the run's total, and announced by breachSeen().
     void reportBreach(const QString &what, const QString &message, qint64 count = 1);
     // The call in progress, or else the last one made ("StartEmulation"); empty before any.
     QString lastOperation() const;
@@ -77,8 +77,9 @@ public:
     // How the controller's host crashed, for a debugger: its id, its core, its backtrace (isolated,
     // after a crash); else empty.
     QString crashDetails() const;
-    // Ends a controller that keeps the bench waiting (isolated only): the call fails as a crash.
-    void endController(const QString &how);
+    // Ends the controller (isolated only): a call in progress fails as a crash. hung: it kept the
+    // bench waiting, and its report says where (IsolationOptions::backtrace).
+    void endController(const QString &how, bool hung = false);
     // Lets a host that waits for a debugger go on without one.
     void proceedWithoutDebugger();
     // The window the controller's dialogs stay above (isolated, on X11).

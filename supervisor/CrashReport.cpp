@@ -117,30 +117,52 @@ CoreDump findCore(qint64 pid, int signal, const QString &executable, const QStri
     return core;
 }
 
-QString backtraceFromCore(const QString &executable, const QString &core)
+// gdb's frame lines (and, with threads, its thread lines) for arguments; empty, with why set, when
+// there are none.
+QStringList gdbFrames(const QStringList &arguments, bool threads, QString *why)
 {
     const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
-    if (gdb.isEmpty())
-        return QStringLiteral("No backtrace: gdb is not installed (apt install gdb).");
+    if (gdb.isEmpty()) {
+        *why = QStringLiteral("No backtrace: gdb is not installed (apt install gdb).");
+        return {};
+    }
     QProcess process;
-    // The thread that crashed is the one gdb selects in a core.
-    process.start(gdb, {QStringLiteral("-batch"), QStringLiteral("-nx"), QStringLiteral("-ex"), QStringLiteral("bt"),
-                        executable, core});
+    process.start(gdb, QStringList{QStringLiteral("-batch"), QStringLiteral("-nx")} + arguments);
     if (!process.waitForFinished(30000)) {
         process.kill();
         process.waitForFinished();
-        return QStringLiteral("No backtrace: gdb took longer than 30 s.");
+        *why = QStringLiteral("No backtrace: gdb took longer than 30 s.");
+        return {};
     }
-    // gdb shows the innermost frame once as it reads the core, and again as the backtrace's first.
+    // gdb shows the innermost frame once as it reads a core, and again as the backtrace's first.
     QStringList frames;
     for (const QString &line : QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n'))
-        if (line.startsWith(u'#') && (frames.isEmpty() || frames.last() != line))
+        if ((line.startsWith(u'#') || (threads && line.startsWith(u"Thread "))) && (frames.isEmpty() || frames.last() != line))
             frames << line;
     if (frames.size() > 1 && frames.at(0) == frames.at(1))
         frames.removeFirst();
+    return frames;
+}
+
+QString backtraceFromCore(const QString &executable, const QString &core)
+{
+    // The thread that crashed is the one gdb selects in a core.
+    QString why;
+    const QStringList frames = gdbFrames({QStringLiteral("-ex"), QStringLiteral("bt"), executable, core}, false, &why);
     if (frames.isEmpty())
-        return QStringLiteral("No backtrace: gdb found no frames in %1.").arg(core);
+        return why.isEmpty() ? QStringLiteral("No backtrace: gdb found no frames in %1.").arg(core) : why;
     return QStringLiteral("Backtrace of the crashing thread (gdb %1 %2):\n%3").arg(executable, core, frames.join(u'\n'));
+}
+
+QString backtraceOfProcess(qint64 pid)
+{
+    QString why;
+    const QStringList frames = gdbFrames({QStringLiteral("-p"), QString::number(pid), QStringLiteral("-ex"),
+                                          QStringLiteral("thread apply all bt")},
+                                         true, &why);
+    if (frames.isEmpty())
+        return why.isEmpty() ? QStringLiteral("No backtrace: gdb could not attach to process %1.").arg(pid) : why;
+    return QStringLiteral("Backtrace of every thread where it waited (gdb -p %1):\n%2").arg(pid).arg(frames.join(u'\n'));
 }
 
 QString crashDetails(qint64 pid, const CoreDump &core, const QString &executable, bool withBacktrace)

@@ -25,6 +25,10 @@ CoreDump findCore(qint64 pid, int signal, const QString &executable, const QStri
 // sentence saying why there is none (no gdb, gdb failed). Takes a few seconds.
 QString backtraceFromCore(const QString &executable, const QString &core);
 
+// Every thread's backtrace of the running process pid, which gdb attaches to for a moment: its
+// thread and frame lines, or a sentence saying why there is none. Takes a few seconds.
+QString backtraceOfProcess(qint64 pid);
+
 // The lines a crash report adds after "signal 11 (Segmentation fault)": the host's id, its core,
 // and (withBacktrace) the crashing thread's backtrace.
 QString crashDetails(qint64 pid, const CoreDump &core, const QString &executable, bool withBacktrace);

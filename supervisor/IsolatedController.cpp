@@ -171,6 +171,17 @@ void ControllerProxy::setParentWindow(quint64 windowId)
         send(wire::encode(wire::ParentWindow{windowId}));
 }
 
+void ControllerProxy::endHungHost(const QString &how)
+{
+    if (!host_->process.running())
+        return;
+    // Where it waits, taken before it is gone: gdb attaches to it for a moment.
+    hangBacktrace_ = options_.backtrace ? backtraceOfProcess(hostPid_)
+                                        : QStringLiteral("Run with --backtrace for the backtrace of every thread as it "
+                                                         "waited.");
+    endHost(how);
+}
+
 void ControllerProxy::proceed()
 {
     if (hostRunning())
@@ -333,7 +344,7 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
             failStopped(whenItEnded(what, sequence));
         const auto waited = std::chrono::milliseconds(millisecondsSince(counted));
         if (timeout > 0ms && waited >= timeout) {
-            endHost(QStringLiteral("ended because %1 did not return within %2 ms").arg(what).arg(timeout.count()));
+            endHungHost(QStringLiteral("ended because %1 did not return within %2 ms").arg(what).arg(timeout.count()));
             reap(shutdownGrace);
             stoppedBecause_ = QStringLiteral("%1 did not return within %2 ms, so the controller was ended.")
                                   .arg(what).arg(timeout.count());
@@ -479,6 +490,10 @@ void ControllerProxy::tellEnded()
         end.coreDumped = core.dumped;
         end.coreFile = core.file;
         crashDetails_ = ::crashDetails(hostPid_, core, executable_, options_.backtrace);
+        end.crashDetails = crashDetails_;
+    } else if (hangBacktrace_) {
+        crashDetails_ = QStringLiteral("The controller host was process %1; the bench ended it where it waited, so it "
+                                       "dumped no core\n%2").arg(hostPid_).arg(*hangBacktrace_);
         end.crashDetails = crashDetails_;
     } else if (end.exitStatus && *end.exitStatus != 0 && endedHow_.isEmpty()) {
         crashDetails_ = QStringLiteral("The controller host was process %1; it exited by itself, so it dumped no core")

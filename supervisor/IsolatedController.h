@@ -67,6 +67,9 @@ public:
     const QString &crashDetails() const { return crashDetails_; }
     // Ends the host now; a call in progress then fails as a crash, "stopped during <Operation>: <how>".
     void endHost(const QString &how);
+    // The same for a host that keeps a call waiting: its report gives its id, and with
+    // IsolationOptions::backtrace every thread's backtrace, taken before it is ended.
+    void endHungHost(const QString &how);
     // The bench's window (an X11 window id), for the controller's dialogs to stay above it.
     void setParentWindow(quint64 windowId);
     // A host that waits for a debugger goes on without one.
@@ -177,6 +180,7 @@ private:
     CallState callState_;
     std::optional<HostShutdown> shutdown_;
     SanitizerLog sanitizerLog_;
+    std::optional<QString> hangBacktrace_;  // set when the host was ended for keeping a call waiting
     QStringList untoldReports_;   // reported between calls: failed with the next call
     QString untoldWhen_;          // when they came: "after SetSwitch returned"
 };

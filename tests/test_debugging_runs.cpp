@@ -229,6 +229,10 @@ void DebuggingRunsTest::hostWaitsForADebugger()
     QFETCH(int, status);
     QFETCH(QString, debuggerSays);
     QFETCH(QString, checkSays);
+#ifdef KALEIDON_SANITIZED_EXIT
+    if (!fault.isEmpty())
+        QSKIP("a sanitized host reports the crash itself and exits: the debugger sees no signal");
+#endif
     QTemporaryDir folder;
     QProcess process;
     startCheck(process, folder, {u"--wait-for-debugger"_qs, u"--case"_qs, u"reads"_qs, faultyPlugin}, fault);

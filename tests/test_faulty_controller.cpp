@@ -398,17 +398,20 @@ void FaultyControllerTest::breachesAreToldAsTheyHappen_data()
     QTest::addColumn<bool>("isolated");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QStringList>("says");
-    QTest::addColumn<bool>("clickDuringStart");
+    QTest::addColumn<QString>("inputDuringStart");  // "click" or a key, on GetMech; empty for none
     for (const bool isolated : {true, false}) {
         const char *mode = isolated ? "isolated" : "in-process";
         QTest::addRow("a slow start and a click made meanwhile, %s", mode)
             << isolated << "StartEmulation:nestedloop"
             << QStringList{u"StartEmulation(0, 99) took "_qs, u"ms, over the contract's bound of 100 ms"_qs,
                            u"A click on GetMech was dropped while StartEmulation ran"_qs}
-            << true;
+            << "click";
+        QTest::addRow("a slow start and Space pressed meanwhile, %s", mode)
+            << isolated << "StartEmulation:nestedloop"
+            << QStringList{u"A press of Space on GetMech was dropped while StartEmulation ran"_qs} << "Space";
         QTest::addRow("events after stop, %s", mode)
             << isolated << "StopEmulation:eventslater"
-            << QStringList{u"OnSolenoid(0, 0) arrived after StopEmulation returned (3 times so far)"_qs} << false;
+            << QStringList{u"OnSolenoid(0, 0) arrived after StopEmulation returned (3 times so far)"_qs} << "";
     }
 }
 
@@ -417,17 +420,20 @@ void FaultyControllerTest::breachesAreToldAsTheyHappen()
     QFETCH(bool, isolated);
     QFETCH(QString, fault);
     QFETCH(QStringList, says);
-    QFETCH(bool, clickDuringStart);
+    QFETCH(QString, inputDuringStart);
     FaultyBench bench(fault, isolated);
     QVERIFY(bench.open());
     BoxAnswerer boxes;
     QVERIFY(pickGame(bench.window(), u"Alpha"_qs));
     // Clicked while the call runs its own event loop (or the bench waits for it).
-    if (clickDuringStart)
+    if (!inputDuringStart.isEmpty())
         whileWaiting(&bench.window(), [&] {
             if (!bench.control("StartButton")->isEnabled() || bench.control("StopButton")->isEnabled())
                 return false;
-            QTest::mouseClick(bench.control("GetMech"), Qt::LeftButton);
+            if (inputDuringStart == u"click")
+                QTest::mouseClick(bench.control("GetMech"), Qt::LeftButton);
+            else
+                QTest::keyClick(bench.control("GetMech"), Qt::Key_Space);
             return true;
         });
     bench.click("StartButton");

@@ -125,6 +125,9 @@ private slots:
     void shutdownSaysHowTheHostEnded();
     void theTraceHoldsEveryCallInOrder();
     void aCrashReportHasTheHostsCoreAndBacktrace();
+    void aHangsReportSaysWhereItWaited();
+    void everyBreachIsTracedWithTheRunsTotal_data();
+    void everyBreachIsTracedWithTheRunsTotal();
     void theTraceFileReadsBackAsWritten_data();
     void theTraceFileReadsBackAsWritten();
     // Last: it tells the program to exit, after which no event loop of this test runs any more.
@@ -615,6 +618,77 @@ void SupervisorTest::aCrashReportHasTheHostsCoreAndBacktrace()
     QCOMPARE(ended.details.value(u"core_dumped").toBool(), true);
     QCOMPARE(ended.details.value(u"core").toString(), scratch.filePath(u"core"_qs));
     QCOMPARE(ended.details.value(u"report").toString(), report);
+}
+
+void SupervisorTest::aHangsReportSaysWhereItWaited()
+{
+    const FaultScope fault(u"GetSwitch:block"_qs);
+    SupervisorOptions options = optionsFor(true);
+    options.isolation.backtrace = true;
+    options.isolation.callTimeout = std::chrono::milliseconds(500);
+    ControllerFacility facility;
+    ControllerSupervisor supervisor(facility, options);
+    supervisor.start();
+    const kaleidon::ControllerError hang = failureOf([&] { supervisor.controller()->GetSwitch(1); });
+    QVERIFY2(hang.code() == ControllerFailure::HostHung, qPrintable(hang.description()));
+    const QString report = supervisor.crashDetails();
+    QVERIFY2(report.contains(QRegularExpression(u"^The controller host was process \\d+; the bench ended it where it "
+                                                "waited, so it dumped no core\nBacktrace of every thread where it "
+                                                "waited \\(gdb -p \\d+\\):\n"_qs)),
+             qPrintable(report));
+    QVERIFY2(report.contains(u"FaultyController::GetSwitch"_qs), qPrintable(report));
+}
+
+void SupervisorTest::everyBreachIsTracedWithTheRunsTotal_data()
+{
+    QTest::addColumn<bool>("isolated");
+    QTest::newRow("isolated") << true;
+    QTest::newRow("in-process") << false;
+}
+
+void SupervisorTest::everyBreachIsTracedWithTheRunsTotal()
+{
+    QFETCH(bool, isolated);
+    // A thread of the controller goes on raising events after StopEmulation returned, over
+    // several of the window's frames, so that they come in several batches.
+    const FaultScope fault(u"StopEmulation:stream"_qs);
+    qputenv("KALEIDON_FAULT_EVENTS", "300");
+    const auto unsetEvents = qScopeGuard([] { qunsetenv("KALEIDON_FAULT_EVENTS"); });
+    QTemporaryDir scratch;
+    SupervisorOptions options = optionsFor(isolated);
+    options.traceFile = scratch.filePath(u"trace.jsonl"_qs);
+    ControllerFacility facility;
+    ControllerSupervisor supervisor(facility, options);
+    QString error;
+    QVERIFY(supervisor.openTrace(&error));
+    supervisor.start();
+    qint64 toldTotal = 0;
+    connect(&supervisor, &ControllerSupervisor::breachSeen, this,
+            [&](const QString &what, const QString &, qint64 total) {
+                if (what == u"event-after-stop")
+                    toldTotal = total;
+            });
+    kaleidon::Controller &controller = *supervisor.controller();
+    controller.SetSelectedGame(u"Alpha"_qs);
+    controller.StartEmulation(0, 99);
+    controller.StopEmulation();
+    QTRY_COMPARE_WITH_TIMEOUT(toldTotal, 300, 10000);
+    supervisor.release();
+    const std::optional<Trace> trace = readTraceFile(options.traceFile, &error);
+    QVERIFY2(trace, qPrintable(error));
+    qint64 counted = 0;
+    int lines = 0;
+    qint64 lastTotal = 0;
+    for (const TraceRecord &record : trace->records) {
+        if (record.kind != TraceKind::Breach || record.what != u"event-after-stop")
+            continue;
+        ++lines;
+        counted += record.count;
+        lastTotal = record.details.value(u"total"_qs).toInteger();
+        QCOMPARE(lastTotal, counted);
+    }
+    QVERIFY2(lines > 1, "the events came in one batch: the test shows nothing");
+    QCOMPARE(lastTotal, 300);
 }
 
 void SupervisorTest::theTraceFileReadsBackAsWritten_data()

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -77,7 +79,7 @@ CallGuard::CallGuard(QWidget &window, ControllerSupervisor &supervisor)
     connect(&supervisor_, &ControllerSupervisor::debuggerWaitOver, debuggerNotice_, &QWidget::hide);
     connect(debuggerNotice_, &DebuggerNotice::goOnRequested, &supervisor_, &ControllerSupervisor::proceedWithoutDebugger);
     connect(hangNotice_, &HangNotice::endRequested, this, [this](qint64 seconds) {
-        supervisor_.endController(QStringLiteral("ended by the user after %1 s").arg(seconds));
+        supervisor_.endController(QStringLiteral("ended by the user after %1 s").arg(seconds), true);
     });
 }
 
@@ -229,11 +231,15 @@ bool CallGuard::eventFilter(QObject *watched, QEvent *event)
         // Typed keys wait for the call; a key that would start a call of its own is dropped.
         if (waitsForTheCall(static_cast<QWidget *>(watched), *event))
             typedKeys_.emplace_back(event->clone());
+        else if (const auto *key = static_cast<const QKeyEvent *>(event);
+                 event->type() == QEvent::KeyPress && !key->isAutoRepeat())
+            reportDroppedInput(watched, QStringLiteral("A press of ")
+                                            + QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText));
         return true;
     case QEvent::MouseButtonPress:
         if (!belongsToWindow(watched))
             return false;
-        reportDroppedClick(watched);
+        reportDroppedInput(watched, QStringLiteral("A click"));
         return true;
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
@@ -254,7 +260,7 @@ bool CallGuard::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-void CallGuard::reportDroppedClick(QObject *watched)
+void CallGuard::reportDroppedInput(QObject *watched, const QString &input)
 {
     // Named after the control it was meant for (a list's viewport is its list's).
     QObject *control = watched;
@@ -262,7 +268,7 @@ void CallGuard::reportDroppedClick(QObject *watched)
         control = control->parent();
     const QString name = control ? control->objectName() : QStringLiteral("the window");
     supervisor_.reportBreach(QStringLiteral("input-dropped"),
-                             QStringLiteral("A click on %1 was dropped while %2 ran").arg(name, supervisor_.lastOperation()));
+                             QStringLiteral("%1 on %2 was dropped while %3 ran").arg(input, name, supervisor_.lastOperation()));
 }
 
 bool CallGuard::belongsToWindow(QObject *object) const

@@ -121,9 +121,9 @@ private:
     void presentStopped(const QString &text, bool mayRestart);
     QString lastCalls() const;
     bool belongsToWindow(QObject *object) const;
-    // A click that the call in progress made the window drop: a breach of the contract's time bound
-    // that the user felt.
-    void reportDroppedClick(QObject *watched);
+    // A click or key press (input: "A click", "A press of Space") that the call in progress made the
+    // window drop: a breach of the contract's time bound that the user felt.
+    void reportDroppedInput(QObject *watched, const QString &input);
 
     QWidget &window_;
     ControllerSupervisor &supervisor_;
