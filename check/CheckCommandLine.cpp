@@ -4,6 +4,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <limits>
+
 namespace {
 
 constexpr int usageStatus = 2;
@@ -205,60 +207,45 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
     ExploreOptions &exploring = options.explore;
     exploring.enabled = parser.isSet(explore);
     exploring.traceFile = parser.value(exploreTrace);
-    const auto number = [&](const QCommandLineOption &option, qint64 lowest, qint64 highest) -> std::optional<qint64> {
-        const auto value = wholeNumber(parser.value(option), lowest);
-        return value && *value <= highest ? value : std::nullopt;
-    };
-    const auto wrongNumber = [&](const QCommandLineOption &option, qint64 lowest) {
-        return refuse(QStringLiteral("--%1 takes a whole number from %2 up, got: %3")
-                          .arg(option.names().first()).arg(lowest).arg(parser.value(option)));
-    };
     if (parser.isSet(seed)) {
         bool valid = false;
         exploring.seed = parser.value(seed).toULongLong(&valid);
         if (!valid)
-            return wrongNumber(seed, 0);
+            return refuse(QStringLiteral("--seed takes a whole number from 0 up, got: %1").arg(parser.value(seed)));
         exploring.seedGiven = true;
-    }
-    const auto sequenceCount = number(sequences, 1, 100000000);
-    if (!sequenceCount)
-        return wrongNumber(sequences, 1);
-    exploring.sequences = int(*sequenceCount);
-    const auto stepCount = number(steps, 1, 10000);
-    if (!stepCount)
-        return wrongNumber(steps, 1);
-    exploring.steps = int(*stepCount);
-    if (parser.isSet(exploreSeconds)) {
-        const auto budget = number(exploreSeconds, 1, 1000000);
-        if (!budget)
-            return wrongNumber(exploreSeconds, 1);
-        exploring.seconds = int(*budget);
-    }
-    if (parser.isSet(jobs)) {
-        const auto jobCount = number(jobs, 1, 1024);
-        if (!jobCount)
-            return wrongNumber(jobs, 1);
-        exploring.jobs = int(*jobCount);
     }
     if (parser.isSet(shard)) {
         if (const std::optional<QString> wrong = readShard(parser.value(shard), exploring))
             return refuse(*wrong);
     }
-    bool ok = true;
-    if (parser.isSet(games)) {
-        options.games = parser.value(games).toInt(&ok);
-        if (!ok || options.games < 1)
-            return refuse(QStringLiteral("--games takes a whole number from 1 up, got: %1").arg(parser.value(games)));
+    // The whole numbers, each within its range; one not given keeps its default.
+    struct Bounded
+    {
+        const QCommandLineOption &option;
+        qint64 lowest, highest;
+        int &into;
+    };
+    constexpr qint64 anyInt = std::numeric_limits<int>::max();
+    int slowMs = 0;
+    int timeoutSeconds = 0;
+    const Bounded numbers[] = {
+        {sequences, 1, 100000000, exploring.sequences}, {steps, 1, 10000, exploring.steps},
+        {exploreSeconds, 1, 1000000, exploring.seconds}, {jobs, 1, 1024, exploring.jobs},
+        {games, 1, anyInt, options.games},           {slow, 1, anyInt, slowMs},
+        {timeout, 1, 1000000, timeoutSeconds},
+    };
+    for (const Bounded &number : numbers) {
+        if (!parser.isSet(number.option) && number.option.defaultValues().isEmpty())
+            continue;
+        const std::optional<qint64> value = wholeNumber(parser.value(number.option), number.lowest);
+        if (!value || *value > number.highest)
+            return refuse(QStringLiteral("--%1 takes a whole number from %2 %3, got: %4")
+                              .arg(number.option.names().first()).arg(number.lowest)
+                              .arg(number.highest == anyInt ? QStringLiteral("up") : QStringLiteral("to %1").arg(number.highest))
+                              .arg(parser.value(number.option)));
+        number.into = int(*value);
     }
-    const int slowMs = parser.value(slow).toInt(&ok);
-    if (!ok || slowMs < 1)
-        return refuse(QStringLiteral("--slow-ms takes a whole number of milliseconds from 1 up, got: %1")
-                          .arg(parser.value(slow)));
     options.slowBound = std::chrono::milliseconds(slowMs);
-    const int timeoutSeconds = parser.value(timeout).toInt(&ok);
-    if (!ok || timeoutSeconds < 1)
-        return refuse(QStringLiteral("--timeout takes a whole number of seconds from 1 up, got: %1")
-                          .arg(parser.value(timeout)));
     options.timeout = std::chrono::seconds(timeoutSeconds);
     return {options, 0, {}};
 }
