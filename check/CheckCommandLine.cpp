@@ -56,8 +56,8 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
                                   QStringLiteral("The time bound of every call but the dialogs (default: 100)."),
                                   QStringLiteral("MS"), QStringLiteral("100"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("The whole run's time limit (default: 300); the cases not run "
-                                                    "by then are reported as not run."),
+                                     QStringLiteral("The whole run's time limit (default: 300), --explore included; the "
+                                                    "cases not run by then are reported as not run."),
                                      QStringLiteral("S"), QStringLiteral("300"));
     const QCommandLineOption dialogs(QStringLiteral("dialogs"),
                                      QStringLiteral("Also open the controller's dialogs, which wait for a person."));
