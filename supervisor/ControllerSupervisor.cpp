@@ -88,14 +88,7 @@ void ControllerSupervisor::reportBreach(const QString &what, const QString &mess
 {
     const qint64 total = breaches_[what] += count;
     // Every occurrence is traced, with the run's total so far: the last line of a kind counts them all.
-    TraceRecord record;
-    record.kind = TraceKind::Breach;
-    record.at = trace_.now();
-    record.thread = traceThreadName();
-    record.what = what;
-    record.count = count;
-    record.details = {{QStringLiteral("message"), message}, {QStringLiteral("total"), total}};
-    trace_.add(std::move(record));
+    traceRecord(TraceKind::Breach, what, {{QStringLiteral("message"), message}, {QStringLiteral("total"), total}}, count);
     emit breachSeen(what, message, total);
 }
 
@@ -106,11 +99,17 @@ QString ControllerSupervisor::lastOperation() const
 
 void ControllerSupervisor::traceLifecycle(const QString &what, const QJsonObject &details)
 {
+    traceRecord(TraceKind::Lifecycle, what, details);
+}
+
+void ControllerSupervisor::traceRecord(TraceKind kind, const QString &what, const QJsonObject &details, qint64 count)
+{
     TraceRecord record;
-    record.kind = TraceKind::Lifecycle;
+    record.kind = kind;
     record.at = trace_.now();
     record.thread = traceThreadName();
     record.what = what;
+    record.count = count;
     record.details = details;
     trace_.add(std::move(record));
 }

@@ -102,6 +102,8 @@ Q_SIGNALS:
     void breachSeen(const QString &what, const QString &message, qint64 total);
 
 private:
+    // Writes a line of the given kind to the trace, stamped now and with the calling thread's name.
+    void traceRecord(TraceKind kind, const QString &what, const QJsonObject &details, qint64 count = 0);
     std::unique_ptr<kaleidon::Controller> create();
     std::unique_ptr<kaleidon::Controller> createIsolated();
     // The options the host runs with, its end and the controller's destruction traced, and its

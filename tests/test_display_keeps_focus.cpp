@@ -4,6 +4,7 @@
 // the display follows it on the window it has, and the keyboard stays in the field. Registered
 // twice: under the X server, and under a Wayland compositor with a seat (tests/run_under_weston.sh),
 // which gives the keyboard to every window it maps and where the display cannot place itself.
+#include "BothModes.h"
 #include "BenchWindow.h"
 #include "EventCounter.h"
 #include "SimulatorDisplay.h"
@@ -63,9 +64,7 @@ private:
 
 void DisplayKeepsFocusTest::modes()
 {
-    QTest::addColumn<bool>("isolated");
-    QTest::newRow("isolated") << true;
-    QTest::newRow("in-process") << false;
+    addBothModes();
 }
 
 void DisplayKeepsFocusTest::init()

@@ -2,6 +2,7 @@
 // The window on a controller that misbehaves, as its user sees it: the real window on the faulty
 // plugin, in the controller host and in-process. The bench stays up, the message names the call,
 // the log keeps its lines, the controller can be restarted, and no host is left behind.
+#include "BothModes.h"
 #include "ControllerFacility.h"
 #include "EventCounter.h"
 #include "BenchWindow.h"
@@ -210,9 +211,7 @@ void FaultyControllerTest::aCrashBetweenCallsIsToldOnce()
 
 void FaultyControllerTest::aScreenReadersPressDuringACallCallsNothing_data()
 {
-    QTest::addColumn<bool>("isolated");
-    QTest::newRow("isolated") << true;
-    QTest::newRow("in-process") << false;
+    addBothModes();
 }
 
 void FaultyControllerTest::aScreenReadersPressDuringACallCallsNothing()
@@ -462,9 +461,7 @@ void FaultyControllerTest::theControllersDialogsStayAboveTheWindow()
 
 void FaultyControllerTest::closingDuringACallWaitsForIt_data()
 {
-    QTest::addColumn<bool>("isolated");
-    QTest::newRow("isolated") << true;
-    QTest::newRow("in-process") << false;
+    addBothModes();
 }
 
 void FaultyControllerTest::closingDuringACallWaitsForIt()

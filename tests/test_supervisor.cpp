@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The supervisor's states and what a caller sees of a controller that misbehaves, in the host and
 // in-process: the faulty plugin, its fault picked per case through KALEIDON_FAULT.
+#include "BothModes.h"
 #include "ControllerFacility.h"
 #include "ControllerFailure.h"
 #include "ControllerSupervisor.h"
@@ -136,9 +137,7 @@ private slots:
 
 void SupervisorTest::startsAndReleases_data()
 {
-    QTest::addColumn<bool>("isolated");
-    QTest::newRow("isolated") << true;
-    QTest::newRow("in-process") << false;
+    addBothModes();
 }
 
 void SupervisorTest::startsAndReleases()
@@ -411,9 +410,7 @@ void SupervisorTest::aFailingFactoryLeavesNoController()
 
 void SupervisorTest::eventsComeBeforeTheReplyRaisedAfterThem_data()
 {
-    QTest::addColumn<bool>("isolated");
-    QTest::newRow("isolated") << true;
-    QTest::newRow("in-process") << false;
+    addBothModes();
 }
 
 void SupervisorTest::eventsComeBeforeTheReplyRaisedAfterThem()
@@ -435,9 +432,7 @@ void SupervisorTest::eventsComeBeforeTheReplyRaisedAfterThem()
 
 void SupervisorTest::aFloodFromAThreadArrivesWholeAndInOrder_data()
 {
-    QTest::addColumn<bool>("isolated");
-    QTest::newRow("isolated") << true;
-    QTest::newRow("in-process") << false;
+    addBothModes();
 }
 
 void SupervisorTest::aFloodFromAThreadArrivesWholeAndInOrder()
@@ -641,9 +636,7 @@ void SupervisorTest::aHangsReportSaysWhereItWaited()
 
 void SupervisorTest::everyBreachIsTracedWithTheRunsTotal_data()
 {
-    QTest::addColumn<bool>("isolated");
-    QTest::newRow("isolated") << true;
-    QTest::newRow("in-process") << false;
+    addBothModes();
 }
 
 void SupervisorTest::everyBreachIsTracedWithTheRunsTotal()

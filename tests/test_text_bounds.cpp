@@ -3,6 +3,7 @@
 // error text at its bound is taken, one past it fails its call as a breach that names the call,
 // the size and the bound, in both modes alike; and neither process pays more than a few times
 // the text's size for it, nor anything for a text it refused, however large.
+#include "BothModes.h"
 #include "ControllerFacility.h"
 #include "ControllerFailure.h"
 #include "ControllerSupervisor.h"
@@ -203,9 +204,7 @@ void TextBoundsTest::aTextIsTakenUpToItsBoundAndRefusedPastIt()
 }
 void TextBoundsTest::runawayPathsLeaveTheWindowResponsive_data()
 {
-    QTest::addColumn<bool>("isolated");
-    QTest::newRow("isolated") << true;
-    QTest::newRow("in-process") << false;
+    addBothModes();
 }
 
 // After its options dialog the controller's RomPath is 100 MB: each of five reads of it is one
