@@ -20,6 +20,9 @@ struct GameRuns
 {
     CaseResult games, stop, events;
     QStringList ran;  // the games that started and stopped cleanly
+    // Cabinet switches of the numbering not in use that SetSwitch refused with ControllerError.
+    QList<qint32> otherNumberingRefused;
+    qint32 numberingInUse = 1;  // what ButtonNumbering() gave while they were refused
 };
 struct GameRunSettings
 {

@@ -8,8 +8,9 @@ using kaleidon::Controller;
 
 namespace {
 
-// The cabinet buttons' switches, in both numberings.
-const qint32 cabinetSwitches[] = {5, 6, 7, 8, -2, -3, -4, -1};
+// The cabinet buttons' switches: while ButtonNumbering() is non-zero, and while it is 0.
+const qint32 numberedSwitches[] = {5, 6, 7, 8};
+const qint32 negativeSwitches[] = {-2, -3, -4, -1};
 // How long a game runs before it is driven, so that its own thread has something to report.
 constexpr int runMs = 200;
 // How long the events are watched after StopEmulation returns.
@@ -40,12 +41,27 @@ void mayRefuse(Probe &probe, CaseResult &result, const QString &call, Body &&bod
         result.fail(QStringLiteral("a value, or a failure with ControllerError"), answer.failure->finding());
 }
 
-void roundTripSwitch(Probe &probe, CaseResult &result, const QString &game, qint32 number)
+// Whether the bench presses a switch decides what may become of it: one the cabinet's buttons
+// close under the numbering in use must work; one of the other numbering may be refused with
+// ControllerError, as any switch the machine lacks, but once taken it reads back as set.
+enum class Pressed { ByTheBench, NotNow };
+
+void roundTripSwitch(Probe &probe, GameRuns &runs, const QString &game, qint32 number, Pressed pressed)
 {
+    CaseResult &result = runs.games;
     Controller &controller = probe.controller();
+    const auto refusedIsFine = [&](const CallResult<bool> &answer) { return pressed == Pressed::NotNow && !answer.failure->stray; };
     for (const qint32 state : {1, 0}) {
         const QString set = QStringLiteral("SetSwitch(%1, %2)").arg(number).arg(state);
-        mustSucceed(probe, result, set, game, [&] { controller.SetSwitch(number, state); });
+        const auto written = probe.call(set, [&] { controller.SetSwitch(number, state); });
+        if (!written.ok() && refusedIsFine(written)) {
+            if (!runs.otherNumberingRefused.contains(number))
+                runs.otherNumberingRefused << number;
+            return;
+        }
+        if (!written.ok())
+            result.fail(QStringLiteral("the call succeeds while a game runs"),
+                        QStringLiteral("%1 while %2 ran").arg(written.failure->finding(), quoted(game)));
         const QString get = QStringLiteral("GetSwitch(%1)").arg(number);
         const auto read = probe.call(get, [&] { return controller.GetSwitch(number); });
         if (!read.ok())
@@ -106,12 +122,19 @@ bool startGame(Probe &probe, CaseResult &games, const QString &game, QStringList
     return false;
 }
 
-void driveGame(Probe &probe, CaseResult &games, const QString &game)
+void driveGame(Probe &probe, GameRuns &runs, const QString &game)
 {
+    CaseResult &games = runs.games;
     Controller &controller = probe.controller();
     serveEventsFor(runMs);
-    for (const qint32 number : cabinetSwitches)
-        roundTripSwitch(probe, games, game, number);
+    // A numbering that cannot be read leaves both to be pressed, as far as the check knows.
+    const auto numbering = probe.call(QStringLiteral("ButtonNumbering()"), [&] { return controller.ButtonNumbering(); });
+    const bool negative = numbering.ok() && numbering.value == 0;
+    runs.numberingInUse = numbering.value;
+    for (const qint32 number : numberedSwitches)
+        roundTripSwitch(probe, runs, game, number, !numbering.ok() || !negative ? Pressed::ByTheBench : Pressed::NotNow);
+    for (const qint32 number : negativeSwitches)
+        roundTripSwitch(probe, runs, game, number, !numbering.ok() || negative ? Pressed::ByTheBench : Pressed::NotNow);
     mustSucceed(probe, games, QStringLiteral("SetPaused(1)"), game, [&] { controller.SetPaused(1); });
     mustSucceed(probe, games, QStringLiteral("SetPaused(0)"), game, [&] { controller.SetPaused(0); });
     mayRefuse(probe, games, QStringLiteral("MechValue(0)"), [&] { return controller.MechValue(0); });
@@ -172,12 +195,20 @@ void checkGames(Probe &probe, const EventWatch &watch, GroupSink &sink, const Ga
         if (!startGame(probe, runs.games, game, whyNot))
             continue;
         ++started;
-        driveGame(probe, runs.games, game);
+        driveGame(probe, runs, game);
         sink.caseBegins(runs.stop.name);
         if (stopAndWatch(probe, watch, runs.stop, game))
             runs.ran << game;
     }
     runs.games.notes.prepend(QStringLiteral("%1 of %2 games started").arg(started).arg(names.size()));
+    if (!runs.otherNumberingRefused.isEmpty()) {
+        QStringList numbers;
+        for (const qint32 number : std::as_const(runs.otherNumberingRefused))
+            numbers << QString::number(number);
+        runs.games.notes << QStringLiteral("SetSwitch refused the cabinet switches %1 with ControllerError while "
+                                           "ButtonNumbering() gave %2, under which the bench does not press them")
+                                .arg(numbers.join(QStringLiteral(", "))).arg(runs.numberingInUse);
+    }
     if (started == 0) {
         judgeNoStart(runs.games, names, whyNot, settings.allowNoStart);
         runs.stop.skip(QStringLiteral("no game started"));

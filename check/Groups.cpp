@@ -17,7 +17,7 @@ struct CaseInfo
 const CaseInfo cases[] = {
     {"reads", "Every read answers, or fails only with ControllerError"},
     {"settings", "Each yes/no and numeric setting written reads back"},
-    {"game-list", "GameList(\"\") has an accepted shape; its names are non-empty and unique"},
+    {"game-list", "GameList(\"\") has an accepted shape; its names are non-empty, unique, and the same when asked again"},
     {"states", "Every member answers, or fails with ControllerError, in every state, with ordinary and edge arguments"},
     {"games", "Each game selects, checks its ROM set, starts or says why not, and runs its switches, pause and "
               "mechanism"},

@@ -98,6 +98,40 @@ void roundTrip(Probe &probe, CaseResult &result, const Setting &setting)
     write(original.value);
 }
 
+// Asked again with nothing between, the list names the same games: the bench fills its selector
+// from one answer and the check runs the games of another. The bench sorts the names, so an order
+// of their own (a hash's, say) is told, not failed.
+void compareSecondList(Probe &probe, CaseResult &result, const QStringList &first)
+{
+    const auto again = probe.call(QStringLiteral("GameList(\"\")"), [&] { return probe.controller().GameList(QString()); });
+    if (!again.ok()) {
+        result.fail(QStringLiteral("GameList(\"\") answers again as it answered first"),
+                    QStringLiteral("the second time: ") + again.failure->finding());
+        return;
+    }
+    const QStringList second = readGameList(again.value).names;
+    if (second == first)
+        return;
+    const auto missing = [](const QStringList &from, const QStringList &in) {
+        QStringList names;
+        for (const QString &name : from)
+            if (!in.contains(name))
+                names << QLatin1Char('"') + name + QLatin1Char('"');
+        return names.join(QStringLiteral(", "));
+    };
+    const QString gone = missing(first, second), added = missing(second, first);
+    if (gone.isEmpty() && added.isEmpty() && first.size() == second.size()) {
+        result.notes << QStringLiteral("asked again, GameList(\"\") listed the same games in another order: %1")
+                            .arg(second.join(QStringLiteral(", ")));
+        return;
+    }
+    result.fail(QStringLiteral("GameList(\"\") lists the same games each time it is asked, nothing having changed"),
+                QStringLiteral("asked again right after, it listed %1 game(s)%2%3")
+                    .arg(second.size())
+                    .arg(gone.isEmpty() ? QString() : QStringLiteral(", without ") + gone)
+                    .arg(added.isEmpty() ? QString() : QStringLiteral(", with ") + added));
+}
+
 }  // namespace
 
 CaseResult beginCase(GroupSink &sink, const QString &name)
@@ -152,6 +186,7 @@ void checkGameList(Probe &probe, CaseResult &result)
             result.fail(QStringLiteral("every name is unique"), QStringLiteral("\"%1\" is listed twice").arg(name));
         seen.insert(name);
     }
+    compareSecondList(probe, result, reading.names);
     result.notes << (reading.names.isEmpty() ? QStringLiteral("no games")
                                              : QStringLiteral("%1 games: %2").arg(reading.names.size())
                                                    .arg(reading.names.join(QStringLiteral(", "))));

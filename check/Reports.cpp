@@ -67,7 +67,7 @@ QString tableText(const RunReport &report)
         text += QStringLiteral("  %1: %2\n").arg(name, value);
     text += QLatin1Char('\n');
     if (report.loadFailure)
-        return text + QStringLiteral("The plugin could not be loaded: %1\nFAILED: nothing was checked\n").arg(*report.loadFailure);
+        return text + QStringLiteral("No controller could be created: %1\nFAILED: nothing was checked\n").arg(*report.loadFailure);
     qsizetype width = 4;
     for (const CaseResult &result : report.cases)
         width = std::max(width, result.name.size());

@@ -91,9 +91,30 @@ void stopDuringStorm(Probe &probe, const EventWatch &watch, CaseResult &result, 
                         .arg(late.size()).arg(afterStopMs).arg(quoted(game), late.first().text()));
 }
 
-// The second controller answers as the first did; a crash in it says which life it was.
+// What a controller answers when nothing has been asked of it yet, call by call: its games, its
+// numbering and the cabinet's switches. A second controller in the same process that answers
+// otherwise has found the first one's state in static storage.
+QStringList answersWhenNew(Probe &probe)
+{
+    Controller &controller = probe.controller();
+    QStringList answers;
+    const auto ask = [&](const QString &call, auto body, auto text) {
+        const auto answer = probe.call(call, body);
+        answers << (answer.ok() ? QStringLiteral("%1 gave %2").arg(call, text(answer.value)) : answer.failure->finding());
+    };
+    const auto number = [](qint32 value) { return QString::number(value); };
+    ask(QStringLiteral("GameList(\"\")"), [&] { return controller.GameList(QString()); },
+        [](const QVariant &value) { return readGameList(value).names.join(QStringLiteral(", ")); });
+    ask(QStringLiteral("ButtonNumbering()"), [&] { return controller.ButtonNumbering(); }, number);
+    for (const qint32 switchNumber : {5, 6, 7, 8, -2, -3, -4, -1})
+        ask(QStringLiteral("GetSwitch(%1)").arg(switchNumber), [&] { return controller.GetSwitch(switchNumber); }, number);
+    return answers;
+}
+
+// The second controller answers as the first did when it was new; a crash in it says which life it was.
 void secondLife(Probe &probe, ControllerProxy &proxy, CaseResult &result, const QString &game)
 {
+    const QStringList first = answersWhenNew(probe);
     if (!game.isEmpty() && run(probe, game))
         probe.call(QStringLiteral("StopEmulation()"), [&] { probe.controller().StopEmulation(); });
     try {
@@ -103,13 +124,20 @@ void secondLife(Probe &probe, ControllerProxy &proxy, CaseResult &result, const 
                              QStringLiteral("The second controller in the same process could not be created: %1")
                                  .arg(error.description()), false};
     }
-    const auto listed = probe.call(QStringLiteral("GameList(\"\")"), [&] { return probe.controller().GameList(QString()); });
-    if (listed.failure && listed.failure->stray)
-        result.fail(QStringLiteral("a second controller in the same process answers as the first"), listed.failure->finding());
-    probe.call(QStringLiteral("RomPath()"), [&] { return probe.controller().RomPath(); });
-    result.notes << QStringLiteral("a second controller was created in the same process%1")
-                        .arg(listed.ok() ? QStringLiteral(" and lists %1 game(s)").arg(readGameList(listed.value).names.size())
-                                         : QString());
+    const QStringList second = answersWhenNew(probe);
+    int same = 0;
+    for (qsizetype i = 0; i < second.size(); ++i) {
+        if (second.at(i) == first.at(i)) {
+            ++same;
+            continue;
+        }
+        result.fail(QStringLiteral("a second controller in the same process answers as the first did when it was new"),
+                    QStringLiteral("in the second controller of the process, %1; in the first, just created, %2")
+                        .arg(second.at(i), first.at(i)));
+    }
+    result.notes << QStringLiteral("a second controller was created in the same process and answered %1 of %2 "
+                                   "read(s) as the first did when new")
+                        .arg(same).arg(second.size());
 }
 
 }  // namespace

@@ -204,9 +204,16 @@ private slots:
                "not a ControllerError.";
         QTest::newRow("MechValue while stopped")
             << "MechWhileStopped" << "states" << "" << "MechValue(0) while just created: The controller stopped during MechValue: ";
-QTest::newRow("shared static state broken by a second controller")
+        QTest::newRow("shared static state broken by a second controller")
             << "SharedStatic" << "stress" << ""
             << "In the second controller of the process: The controller stopped during GameList: ";
+        QTest::newRow("switches of the other numbering refused")
+            << "OtherNumberingRefused" << "" << "" << "";
+        QTest::newRow("static switches broken by a second controller")
+            << "StaticSwitchMatrix" << "stress" << ""
+            << "in the second controller of the process, GetSwitch(5) gave -1; in the first, just created, GetSwitch(5) gave 0";
+        QTest::newRow("a game list that changes between two calls")
+            << "GameListChanges" << "game-list" << "" << "asked again right after, it listed 3 game(s), with \"Game 2\"";
         QTest::newRow("no games") << "NoGames" << "games" << "" << "GameList(\"\") lists no game, so none could be started";
         QTest::newRow("never starts")
             << "NeverStarts" << "games" << ""

@@ -218,7 +218,7 @@ void DebuggingRunsTest::hostWaitsForADebugger_data()
     QTest::newRow("a crash during start-up, caught in the debugger")
         << "factory:segfault" << std::chrono::milliseconds(0)
         << QStringList{u"continue"_qs, u"bt"_qs, u"detach"_qs} << 2 << "FaultyPlugin::createController"
-        << "The plugin could not be loaded: The controller stopped during the controller's creation";
+        << "No controller could be created: The controller stopped during the controller's creation";
 }
 
 void DebuggingRunsTest::hostWaitsForADebugger()

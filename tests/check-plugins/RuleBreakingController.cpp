@@ -4,6 +4,7 @@
 // While a game runs, a thread of its own flashes a solenoid, as a real emulation thread would.
 // "Kaleidon.Fault.SlowSwitchOnce" is slow once only (see SetSwitch).
 // "Kaleidon.Fault.NeverStarts" starts no game unless RULE_BREAKING_ROM_PATH is set in its environment.
+// "Kaleidon.Fault.OtherNumberingRefused" breaks no rule either: it refuses the negative switches.
 // "Kaleidon.Fault.HostLikeCodes" breaks no rule: it refuses two reads with ControllerErrors whose
 // codes happen to be the supervised host's own for a crash and for a stray throw.
 #include <kaleidon/ControllerFactory.h>
@@ -28,6 +29,9 @@ using namespace std::chrono_literals;
 // its destructor, so that a second controller in the same process finds none.
 QStringList *volatile sharedCatalogue = nullptr;
 bool sharedCatalogueMade = false;
+// "StaticSwitchMatrix": the machine's switches kept in static storage, which the destructor
+// "clears" to -1, so that a second controller in the same process finds every switch closed.
+QHash<qint32, qint32> staticMatrix;
 
 class RuleBreakingController : public kaleidon::Controller
 {
@@ -44,6 +48,9 @@ public:
             delete sharedCatalogue;
             sharedCatalogue = nullptr;
         }
+        if (fault_ == u"StaticSwitchMatrix")
+            for (const qint32 number : {5, 6, 7, 8, -2, -3, -4, -1})
+                staticMatrix[number] = -1;
     }
 
     void StartEmulation(qint32, qint32) override
@@ -83,6 +90,9 @@ public:
             return QStringList();
         if (fault_ == u"SharedStatic")
             return *sharedCatalogue;
+        // As a list read from a folder being scanned: one more game each time it is asked for.
+        if (fault_ == u"GameListChanges" && ++gameListAsked_ > 1)
+            return QStringList{QStringLiteral("Tin Lagoon"), QStringLiteral("Salt Kite"), QStringLiteral("Game %1").arg(gameListAsked_)};
         return QStringList{QStringLiteral("Tin Lagoon"), QStringLiteral("Salt Kite")};
     }
     qint32 CheckRomSet(qint32, qint32) override
@@ -94,12 +104,13 @@ public:
     void SetSelectedGame(const QString &name) override { game_ = name; }
     qint32 GetSwitch(qint32 number) override
     {
+        refuseOtherNumbering(number);
         // As std::map::at would, for a switch nobody has set yet.
         if (fault_ == u"SwitchNeverSet" && !switches_.contains(number))
             throw std::out_of_range("switch " + std::to_string(number) + " was never set");
         if (heldWhilePaused_.contains(number))
             return heldWhilePaused_.value(number);
-        return switches_.value(number);
+        return (fault_ == u"StaticSwitchMatrix" ? staticMatrix : switches_).value(number);
     }
     void SetSwitch(qint32 number, qint32 state) override
     {
@@ -108,7 +119,9 @@ public:
         if (fault_ == u"SlowSwitchOnce" && number == 1000
             && QFile(qEnvironmentVariable("KALEIDON_FAULT_ONCE_FILE")).open(QIODevice::NewOnly))
             std::this_thread::sleep_for(2500ms);
-        (paused_ && fault_ == u"SwitchLostOnResume" ? heldWhilePaused_ : switches_)[number] = state;
+        refuseOtherNumbering(number);
+        (paused_ && fault_ == u"SwitchLostOnResume" ? heldWhilePaused_
+                                                     : fault_ == u"StaticSwitchMatrix" ? staticMatrix : switches_)[number] = state;
     }
     qint32 MechValue(qint32) override
     {
@@ -167,6 +180,13 @@ public:
     void SetInfoLine(const QString &) override {}
 
 private:
+    // "OtherNumberingRefused" breaks no rule: its machine has no negative switches, and while its
+    // ButtonNumbering() is 1 the bench presses none.
+    void refuseOtherNumbering(qint32 number) const
+    {
+        if (fault_ == u"OtherNumberingRefused" && number < 0)
+            throw kaleidon::ControllerError(4, QStringLiteral("This machine has no switch %1.").arg(number));
+    }
     qint32 get(const char *name) const { return settings_.value(QString::fromLatin1(name)); }
     void set(const char *name, qint32 value) { settings_[QString::fromLatin1(name)] = value; }
 
@@ -196,6 +216,7 @@ private:
     bool paused_ = false;
     bool running_ = false;
     bool everStarted_ = false;
+    int gameListAsked_ = 0;
     const qint32 *mechanism_ = nullptr;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
