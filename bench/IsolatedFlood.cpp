@@ -71,7 +71,7 @@ IsolatedFlood floodTheIsolatedWindow(qint64 events)
     });
     // Measured as every variant is: the growth of resident memory per line, here that of both
     // processes, the bench and its host.
-    const std::vector<pid_t> hosts = childProcesses(::getpid());
+    const std::vector<pid_t> hosts = hostProcesses(::getpid());
     if (hosts.size() != 1)
         qFatal("the bench runs %zu controller hosts", hosts.size());
     const std::string host = std::to_string(hosts.front());

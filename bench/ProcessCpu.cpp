@@ -82,6 +82,20 @@ std::vector<pid_t> childProcesses(pid_t pid)
     return children;
 }
 
+std::vector<pid_t> hostProcesses(pid_t pid)
+{
+    std::vector<pid_t> hosts;
+    for (const pid_t child : childProcesses(pid)) {
+        if (readFile("/proc/" + std::to_string(child) + "/comm") == "kaleidon-keeper\n") {
+            const std::vector<pid_t> kept = childProcesses(child);
+            hosts.insert(hosts.end(), kept.begin(), kept.end());
+        } else {
+            hosts.push_back(child);
+        }
+    }
+    return hosts;
+}
+
 bool processRuns(pid_t pid)
 {
     const std::optional<std::vector<std::string>> fields = statFields("/proc/" + std::to_string(pid) + "/stat");

@@ -19,6 +19,9 @@ pid_t currentThreadId();
 
 // The processes pid started that still run, in the order /proc lists them.
 std::vector<pid_t> childProcesses(pid_t pid);
+// The controller hosts process pid started: its children, a contained host's keeper (idle, and
+// so left out) replaced by the host it keeps.
+std::vector<pid_t> hostProcesses(pid_t pid);
 // Whether pid runs (a zombie does not).
 bool processRuns(pid_t pid);
 

@@ -173,7 +173,7 @@ std::optional<IdleRun> idle(const char *mode, bool isolated, const QString &game
     runFor(std::chrono::milliseconds(500));
 
     const pid_t bench = ::getpid();
-    const std::vector<pid_t> hosts = childProcesses(bench);
+    const std::vector<pid_t> hosts = hostProcesses(bench);
     if (isolated != !hosts.empty())
         qFatal("simulator-idle: the bench runs %zu controller hosts", hosts.size());
     CpuSpan cpu;

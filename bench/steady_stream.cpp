@@ -175,7 +175,7 @@ StreamResult streamIntoTheWindow(const char *mode, bool isolated, double rate, d
 
         const pid_t bench = ::getpid();
         const pid_t windowThread = currentThreadId();
-        const std::vector<pid_t> hosts = childProcesses(bench);
+        const std::vector<pid_t> hosts = hostProcesses(bench);
         const pid_t emitter = isolated ? hosts.front() : bench;
         CpuSpan cpu;
         cpu.watch("bench", bench);

@@ -45,7 +45,7 @@ void measure(const Case &text, bool isolated)
     options.isolation.pluginFile = QStringLiteral(KALEIDON_TEXTS_PLUGIN_FILE);
     ControllerSupervisor supervisor(facility, options);
     supervisor.start();
-    const QStringList hosts = childProcesses();
+    const QStringList hosts = hostProcesses();
     const PeakFromNow bench(QStringLiteral("self"));
     const PeakFromNow host(isolated && !hosts.isEmpty() ? hosts.first() : QStringLiteral("0"));
     QString outcome = QStringLiteral("taken");

@@ -41,6 +41,32 @@ QString commandLineOf(pid_t pid)
     return line.isEmpty() ? QStringLiteral("(process %1)").arg(pid) : QString::fromLocal8Bit(line.replace('\0', ' '));
 }
 
+// The ids a process has in each PID namespace it is in, outermost first (/proc's "NSpid:" line).
+QList<pid_t> namespaceIds(const QString &pid)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.startsWith("NSpid:"))
+            continue;
+        QList<pid_t> ids;
+        for (const QByteArray &id : line.mid(6).simplified().split(' '))
+            ids << pid_t(id.toInt());
+        return ids;
+    }
+    return {};
+}
+
+// A child's id as this process names it to the kernel (kill, waitpid), from the id /proc gives,
+// which is that of /proc's namespace: they differ when this host runs in a namespace of its own.
+pid_t ownId(pid_t child)
+{
+    static const qsizetype depth = namespaceIds(QStringLiteral("self")).size();
+    const QList<pid_t> ids = namespaceIds(QString::number(child));
+    return depth > 0 && ids.size() >= depth ? ids.at(depth - 1) : child;
+}
+
 void collect(const QString &pid, QStringList &lines)
 {
     for (const pid_t child : childrenOf(pid)) {
@@ -70,9 +96,12 @@ void endAll()
         const QList<pid_t> children = childrenOf(QStringLiteral("self"));
         if (children.isEmpty())
             return;
+        QList<pid_t> own;
         for (const pid_t child : children)
+            own << ownId(child);
+        for (const pid_t child : own)
             ::kill(child, SIGKILL);
-        for (const pid_t child : children)
+        for (const pid_t child : own)
             ::waitpid(child, nullptr, 0);
     }
 }

@@ -26,6 +26,16 @@ bool traced()
     return tracer != 0;
 }
 
+// This process's id as the user's debugger names it: /proc's, which differs from getpid() when
+// the host runs in a PID namespace of its own.
+int debuggerPid()
+{
+    char link[32] = {};
+    const ssize_t length = ::readlink("/proc/self", link, sizeof link - 1);
+    const int pid = length > 0 ? int(std::strtol(link, nullptr, 10)) : 0;
+    return pid > 0 ? pid : int(::getpid());
+}
+
 void say(const char *text)
 {
     std::fprintf(stderr, "kaleidon-controller-host: %s\n", text);
@@ -36,7 +46,7 @@ void say(const char *text)
 
 void waitForDebugger(int channelFd)
 {
-    const int pid = int(::getpid());
+    const int pid = debuggerPid();
     // Any debugger of this user may attach, also where only a process's parents may (Yama).
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
     std::fprintf(stderr, "kaleidon-controller-host: process %d waits for a debugger before it loads the plugin: "

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "ChildProcess.h"
 
+#include "ChildSide.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/close_range.h>
+#include <sched.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -16,9 +20,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Where descriptors wait in the child before they go to their places: above every place.
-constexpr int firstParkedDescriptor = 10;
 
 std::string errorText(const char *what, int error)
 {
@@ -71,47 +72,83 @@ struct OpenDescriptors
     }
 };
 
-// In the child, between fork and exec: async-signal-safe calls only. Puts each (source, place)
-// pair's source at its place, leaves every other descriptor to close at exec, and execs. Tells
-// the parent why the exec failed on report, then ends.
-[[noreturn]] void execInChild(const char *executable, char *const *argv, char *const *envp,
-                              const std::vector<std::pair<int, int>> &placed, int report,
-                              const std::function<void()> &inChild)
+// The namespaces a contained child's keeper was last made with; 0 once the kernel refused them.
+std::atomic<long> namespaceFlags{-1};
+
+bool namespacesRefusedForTests()
 {
-    // Each source is moved out of the way first, since one may sit on another's place; the
-    // copies dup2 makes at the places are the ones the program keeps (not close-on-exec).
-    int highestPlace = 2;
-    for (const auto &[source, place] : placed)
-        highestPlace = std::max(highestPlace, place);
-    const int parkFrom = std::max(firstParkedDescriptor, highestPlace + 1);
-    report = ::fcntl(report, F_DUPFD_CLOEXEC, parkFrom);
-    int parked[16];
-    const std::size_t count = std::min<std::size_t>(placed.size(), 16);
-    for (std::size_t i = 0; i < count; ++i)
-        parked[i] = ::fcntl(placed[i].first, F_DUPFD_CLOEXEC, parkFrom);
-    for (std::size_t i = 0; i < count; ++i)
-        ::dup2(parked[i], placed[i].second);
-    // Nothing else of this program reaches the child's program: not a descriptor some library
-    // opened without close-on-exec, nor one another thread opened meanwhile.
-    for (int descriptor = 3; descriptor <= highestPlace; ++descriptor) {
-        bool isPlace = false;
-        for (std::size_t i = 0; i < count; ++i)
-            isPlace = isPlace || placed[i].second == descriptor;
-        if (!isPlace)
-            ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+    const char *refuse = std::getenv("KALEIDON_TEST_REFUSE_NAMESPACES");
+    return refuse && *refuse && std::strcmp(refuse, "0") != 0;
+}
+
+// The namespaces to try, best first: a PID namespace alone where this program may make one (root),
+// else one inside a user namespace of its own.
+std::vector<long> namespaceCandidates()
+{
+    const long known = namespaceFlags.load();
+    if (known >= 0)
+        return known == 0 ? std::vector<long>{} : std::vector<long>{known};
+    if (::geteuid() == 0)
+        return {CLONE_NEWPID, CLONE_NEWPID | CLONE_NEWUSER};
+    return {CLONE_NEWPID | CLONE_NEWUSER};
+}
+
+// The errors by which the kernel says it makes no such namespace here: not allowed (a
+// container's seccomp, unprivileged user namespaces switched off), not built in, none left.
+bool refusal(int error)
+{
+    return error == EPERM || error == EINVAL || error == ENOSPC || error == EUSERS || error == EACCES;
+}
+
+KeeperPlan keeperPlan(int notes, long flags)
+{
+    KeeperPlan keeper;
+    keeper.notes = notes;
+    keeper.mapIds = (flags & CLONE_NEWUSER) != 0;
+    std::snprintf(keeper.uidMap, sizeof keeper.uidMap, "%u %u 1\n", unsigned(::geteuid()), unsigned(::geteuid()));
+    std::snprintf(keeper.gidMap, sizeof keeper.gidMap, "%u %u 1\n", unsigned(::getegid()), unsigned(::getegid()));
+    return keeper;
+}
+
+// Clones the keeper of plan's child. Its id, with *notes set to the read end of its notes; 0 when
+// the kernel refused every namespace tried; -1 with error set when no process could be made.
+pid_t cloneKeeper(const ChildPlan &plan, int *notes, std::string *error)
+{
+    if (namespacesRefusedForTests())
+        return 0;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        *error = errorText("pipe2", errno);
+        return -1;
     }
-    ::syscall(SYS_close_range, unsigned(highestPlace + 1), ~0U, unsigned(CLOSE_RANGE_CLOEXEC));
-    // A handler's disposition is reset by exec, an ignored signal's and the mask are not.
-    ::signal(SIGPIPE, SIG_DFL);
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (inChild)
-        inChild();
-    ::execve(executable, argv, envp);
-    const int error = errno;
-    [[maybe_unused]] const ssize_t written = ::write(report, &error, sizeof error);
-    ::_exit(127);
+    pid_t pid = 0;
+    int cloneError = 0;
+    for (const long flags : namespaceCandidates()) {
+        const KeeperPlan keeper = keeperPlan(ends[1], flags);
+        // A raw clone, as fork is made, with the namespaces fork cannot make.
+        pid = pid_t(::syscall(SYS_clone, flags | SIGCHLD, 0L, 0L, 0L, 0L));
+        if (pid == 0)
+            keepChild(plan, keeper);
+        cloneError = errno;
+        if (pid > 0) {
+            namespaceFlags = flags;
+            break;
+        }
+        if (!refusal(cloneError))
+            break;
+        pid = 0;
+    }
+    ::close(ends[1]);
+    if (pid <= 0) {
+        ::close(ends[0]);
+        if (pid == 0)
+            namespaceFlags = 0;
+        else
+            *error = errorText("clone", cloneError);
+        return pid < 0 ? -1 : 0;
+    }
+    *notes = ends[0];
+    return pid;
 }
 
 }  // namespace
@@ -154,76 +191,138 @@ std::optional<ChildProcess> ChildProcess::begin(const ChildSpawn &spawn, std::st
         *error = errorText("pipe2", errno);
         return std::nullopt;
     }
-    // fork, not vfork: vfork holds this thread until the child's exec is done, which takes from a
-    // fifth of a millisecond to several on a busy machine; fork costs about half a millisecond
-    // (the page tables' copy), and the child execs meanwhile.
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        execInChild(executable.c_str(), argv.data(), envp.data(), placed, report[1], spawn.inChild);
+    ChildPlan plan;
+    plan.executable = executable.c_str();
+    plan.argv = argv.data();
+    plan.envp = envp.data();
+    plan.placed = placed.data();
+    plan.placedCount = placed.size();
+    plan.report = report[1];
+    plan.inChild = &spawn.inChild;
+    plan.endsWithParent = spawn.endsWithParent ? ::getpid() : 0;
+
+    ChildProcess child;
+    child.execReport_ = report[0];
+    if (spawn.contained) {
+        const pid_t keeper = cloneKeeper(plan, &child.notes_, error);
+        if (keeper < 0) {
+            ::close(report[1]);
+            return std::nullopt;
+        }
+        child.keeperPid_ = keeper > 0 ? keeper : -1;
+    }
+    if (!child.contained()) {
+        // fork, not vfork: vfork holds this thread until the child's exec is done, which takes from
+        // a fifth of a millisecond to several on a busy machine; fork costs about half a
+        // millisecond (the page tables' copy), and the child execs meanwhile.
+        child.pid_ = child.ownPid_ = ::fork();
+        if (child.pid_ == 0)
+            execChild(plan);
+    }
     const int forkError = errno;
     ::close(report[1]);
-    if (pid < 0) {
-        ::close(report[0]);
+    if (child.waited() < 0) {
         *error = errorText("fork", forkError);
         return std::nullopt;
     }
     // (The C library's pidfd_open() is declared without C linkage here: the system call itself.)
-    return ChildProcess(pid, int(::syscall(SYS_pidfd_open, pid, 0)), report[0]);
+    child.descriptor_ = int(::syscall(SYS_pidfd_open, child.waited(), 0));
+    return child;
 }
 
 bool ChildProcess::confirmStarted(std::string *error)
 {
     if (execReport_ < 0)
         return true;
-    // Closed by a successful exec; holds errno when the exec failed.
-    int execError = 0;
+    // Closed by a successful exec (and by the keeper, once it has started the child); holds why
+    // the start failed otherwise.
+    StartFailure failure;
     ssize_t got = 0;
     do {
-        got = ::read(execReport_, &execError, sizeof execError);
+        got = ::read(execReport_, &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
     ::close(std::exchange(execReport_, -1));
-    if (got != ssize_t(sizeof execError))
-        return true;
-    waitForExit(std::chrono::milliseconds(-1));
-    *error = errorText("execve", execError);
-    return false;
+    if (contained() && got != ssize_t(sizeof failure))
+        readNotes(true);  // the keeper told of the child's start before it let go of the report
+    if (got == ssize_t(sizeof failure)) {
+        waitForExit(std::chrono::milliseconds(-1));
+        *error = errorText(startStepName(failure.step), failure.error);
+        return false;
+    }
+    if (contained() && pid_ <= 0) {
+        waitForExit(std::chrono::milliseconds(-1));
+        *error = "the child's keeper ended before it started the child";
+        return false;
+    }
+    return true;
+}
+
+void ChildProcess::readNotes(bool block)
+{
+    while (notes_ >= 0) {
+        pollfd ready{notes_, POLLIN, 0};
+        if (!block && ::poll(&ready, 1, 0) != 1)
+            return;
+        KeeperNote note;
+        const ssize_t got = ::read(notes_, &note, sizeof note);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != ssize_t(sizeof note)) {  // the keeper has ended
+            ::close(std::exchange(notes_, -1));
+            return;
+        }
+        if (note.kind == ChildStarted) {
+            pid_ = note.first;
+            ownPid_ = note.second;
+        } else if (note.kind == ChildEnded) {
+            keeperTold_ = ChildExit{note.first == CLD_KILLED || note.first == CLD_DUMPED, note.second,
+                                    note.first == CLD_DUMPED};
+        }
+        block = false;
+    }
 }
 
 ChildProcess::ChildProcess(ChildProcess &&other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), descriptor_(std::exchange(other.descriptor_, -1)),
-      execReport_(std::exchange(other.execReport_, -1)), exit_(std::exchange(other.exit_, std::nullopt))
+    : pid_(std::exchange(other.pid_, -1)), ownPid_(std::exchange(other.ownPid_, -1)),
+      keeperPid_(std::exchange(other.keeperPid_, -1)), descriptor_(std::exchange(other.descriptor_, -1)),
+      execReport_(std::exchange(other.execReport_, -1)), notes_(std::exchange(other.notes_, -1)),
+      keeperTold_(std::exchange(other.keeperTold_, std::nullopt)), exit_(std::exchange(other.exit_, std::nullopt))
 {
 }
 
 ChildProcess &ChildProcess::operator=(ChildProcess &&other) noexcept
 {
     std::swap(pid_, other.pid_);
+    std::swap(ownPid_, other.ownPid_);
+    std::swap(keeperPid_, other.keeperPid_);
     std::swap(descriptor_, other.descriptor_);
     std::swap(execReport_, other.execReport_);
+    std::swap(notes_, other.notes_);
+    std::swap(keeperTold_, other.keeperTold_);
     std::swap(exit_, other.exit_);
     return *this;
 }
 
 ChildProcess::~ChildProcess()
 {
-    if (pid_ > 0 && !exit_) {
+    if (waited() > 0 && !exit_) {
         kill();
         reap(true);
     }
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
-    if (execReport_ >= 0)
-        ::close(execReport_);
+    for (const int descriptor : {descriptor_, execReport_, notes_}) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
 }
 
 bool ChildProcess::running()
 {
-    return pid_ > 0 && !exit_ && !reap(false);
+    return waited() > 0 && !exit_ && !reap(false);
 }
 
 bool ChildProcess::waitForExit(std::chrono::milliseconds timeout)
 {
-    if (pid_ <= 0 || exit_)
+    if (waited() <= 0 || exit_)
         return true;
     if (timeout.count() < 0)
         return reap(true);
@@ -245,8 +344,8 @@ bool ChildProcess::waitForExit(std::chrono::milliseconds timeout)
 
 void ChildProcess::kill()
 {
-    if (pid_ > 0 && !exit_)
-        ::kill(pid_, SIGKILL);
+    if (waited() > 0 && !exit_)
+        ::kill(waited(), SIGKILL);
 }
 
 bool ChildProcess::reap(bool block)
@@ -254,19 +353,25 @@ bool ChildProcess::reap(bool block)
     siginfo_t info{};
     int result = 0;
     do {
-        result = ::waitid(P_PID, id_t(pid_), &info, WEXITED | (block ? 0 : WNOHANG));
+        result = ::waitid(P_PID, id_t(waited()), &info, WEXITED | (block ? 0 : WNOHANG));
     } while (result < 0 && errno == EINTR);
     if (result < 0) {
         // Reaped by someone else (a program that ignores SIGCHLD): how it ended is lost.
         exit_ = ChildExit{false, -1, false};
         return true;
     }
-    if (info.si_pid != pid_)
+    if (info.si_pid != waited())
         return false;  // still running
     ChildExit ended;
     ended.signalled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
     ended.coreDumped = info.si_code == CLD_DUMPED;
     ended.code = info.si_status;
+    if (contained()) {
+        // The keeper ends right after its child, having told how; a keeper killed first took the
+        // child with it, by SIGKILL.
+        readNotes(false);
+        ended = keeperTold_.value_or(ChildExit{true, SIGKILL, false});
+    }
     exit_ = ended;
     return true;
 }

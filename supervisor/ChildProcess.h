@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A child process started with fork and exec, watched through a process descriptor (pidfd): it
 // needs no Qt application, so a program can start one before its own application exists, and a
-// Qt event loop can watch it later through the descriptor.
+// Qt event loop can watch it later through the descriptor. A contained child runs in a PID
+// namespace of its own below a keeper, so that nothing it starts outlives it.
 #pragma once
 
 #include <chrono>
@@ -32,9 +33,19 @@ struct ChildSpawn
     // Descriptors of this program the child gets, each at the place (second) named. Every other
     // descriptor but 0, 1 and 2 is closed in the child when it execs.
     std::vector<std::pair<int, int>> descriptors;
-    // Runs in the child once its descriptors are in place, just before exec: async-signal-safe
-    // calls only (the parent may have threads). It may _exit the child.
+    // Runs in the child once its descriptors are in place, just before exec: system calls only
+    // (the parent may have threads). It may _exit the child.
     std::function<void()> inChild;
+    // The child gets SIGKILL when the thread that started it ends, however it ends.
+    bool endsWithParent = false;
+    // The child runs as the second process of a PID namespace of its own (and, unless this
+    // program may make one without, of a user namespace mapping the user's own ids), whose first
+    // is a keeper: the keeper reaps what is handed to it, passes on how the child ended, and ends
+    // right after it, which ends every process left in the namespace, however it detached
+    // itself. The keeper ends with this program's thread too. Where the kernel refuses the
+    // namespaces (or KALEIDON_TEST_REFUSE_NAMESPACES is set, for tests only), the child is
+    // started as without; contained() tells which it was.
+    bool contained = false;
 };
 
 class ChildProcess
@@ -60,28 +71,40 @@ public:
     // Kills a child still running and reaps it: none is left behind as a zombie.
     ~ChildProcess();
 
+    // The child's id as this program sees it (what gdb -p and /proc take). A contained child's
+    // is known once its start is confirmed, and is -1 before.
     pid_t pid() const { return pid_; }
-    // Readable once the child has ended: for a poll or a socket notifier. -1 when the kernel has none.
+    // The child's id as it sees itself (its getpid(), what core_pattern's %p gives): pid() unless
+    // it is contained.
+    pid_t ownPid() const { return ownPid_; }
+    // Whether it runs in a namespace of its own below a keeper.
+    bool contained() const { return keeperPid_ > 0; }
+    // Readable once the child has ended (a contained one's keeper too): for a poll or a socket
+    // notifier. -1 when the kernel has none.
     int descriptor() const { return descriptor_; }
     // Whether it still runs; reaps it when it has ended.
     bool running();
     // Waits until it has ended (reaping it), at most timeout (negative: without end). True when it has.
     bool waitForExit(std::chrono::milliseconds timeout);
-    // Sends SIGKILL while it runs.
+    // Sends SIGKILL while it runs (to a contained child's keeper, whose end kills the child).
     void kill();
     // How it ended, once it has been reaped.
     const std::optional<ChildExit> &exit() const { return exit_; }
 
 private:
-    ChildProcess(pid_t pid, int descriptor, int execReport)
-        : pid_(pid), descriptor_(descriptor), execReport_(execReport)
-    {
-    }
-    // Reaps the child when it has ended (blocking: until it has); true when it has been reaped.
+    // Reaps the child (or its keeper) when it has ended (blocking: until it has); true when it has been reaped.
     bool reap(bool block);
+    // The process this program waits for: the keeper of a contained child, else the child.
+    pid_t waited() const { return keeperPid_ > 0 ? keeperPid_ : pid_; }
+    // Reads the keeper's notes that have come, blocking until one has when block.
+    void readNotes(bool block);
 
     pid_t pid_ = -1;
+    pid_t ownPid_ = -1;
+    pid_t keeperPid_ = -1;
     int descriptor_ = -1;
-    int execReport_ = -1;  // until the exec is confirmed: closed by the exec, or holds its errno
+    int execReport_ = -1;  // until the exec is confirmed: closed by the exec, or holds why it failed
+    int notes_ = -1;       // a contained child's keeper's notes
+    std::optional<ChildExit> keeperTold_;  // how the contained child ended, as its keeper said
     std::optional<ChildExit> exit_;
 };

@@ -23,7 +23,7 @@ QString kernelSetting(const char *path)
 // it, 15 characters at most), %h the host name, %% a percent sign. Empty for a pattern with
 // specifiers whose values this program cannot know (%t, the time of the dump, among them): the
 // folder is then searched for the newest core of the process instead.
-QString expandPattern(const QString &pattern, qint64 pid, const QString &program)
+QString expandPattern(const QString &pattern, ProcessIds ids, const QString &program)
 {
     QString name;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
@@ -33,8 +33,10 @@ QString expandPattern(const QString &pattern, qint64 pid, const QString &program
         }
         switch (pattern.at(++i).unicode()) {
         case 'p':
+            name += QString::number(ids.ownPid);
+            break;
         case 'P':
-            name += QString::number(pid);
+            name += QString::number(ids.pid);
             break;
         case 'e':
             name += program.left(15);
@@ -78,7 +80,7 @@ bool dumpsCore(int signal)
     }
 }
 
-CoreDump findCore(qint64 pid, int signal, const QString &executable, const QString &workingDir,
+CoreDump findCore(ProcessIds ids, int signal, const QString &executable, const QString &workingDir,
                   const QDateTime &since)
 {
     CoreDump core;
@@ -91,14 +93,14 @@ CoreDump findCore(qint64 pid, int signal, const QString &executable, const QStri
         const QString handler = pattern.mid(1).section(u' ', 0, 0);
         core.dumped = true;
         core.note = handler.contains(u"systemd-coredump")
-                        ? QStringLiteral("the core went to systemd-coredump: coredumpctl gdb %1").arg(pid)
+                        ? QStringLiteral("the core went to systemd-coredump: coredumpctl gdb %1").arg(ids.pid)
                         : QStringLiteral("the core went to %1 (/proc/sys/kernel/core_pattern)").arg(handler);
         return core;
     }
-    QString name = expandPattern(pattern.isEmpty() ? QStringLiteral("core") : pattern, pid,
+    QString name = expandPattern(pattern.isEmpty() ? QStringLiteral("core") : pattern, ids,
                                  QFileInfo(executable).fileName());
     if (!name.isEmpty() && !pattern.contains(u"%p") && kernelSetting("/proc/sys/kernel/core_uses_pid") == u"1")
-        name += u'.' + QString::number(pid);
+        name += u'.' + QString::number(ids.ownPid);
     const QFileInfo file(resolved(name, workingDir));
     if (!name.isEmpty() && file.exists() && file.lastModified() >= since.addSecs(-1)) {
         core.dumped = true;

@@ -16,9 +16,18 @@ struct CoreDump
 // Whether signal makes a process dump a core (SIGSEGV, SIGABRT, ...).
 bool dumpsCore(int signal);
 
-// Looks for the core that process pid of executable, ended by signal at or after since, left in
+// A process's id as this program sees it, and as the process saw itself: they differ for a
+// process in a PID namespace of its own. core_pattern's %p and core_uses_pid name the own one,
+// %P and a core handler's list (coredumpctl) the other.
+struct ProcessIds
+{
+    qint64 pid = 0;
+    qint64 ownPid = 0;
+};
+
+// Looks for the core that process ids of executable, ended by signal at or after since, left in
 // workingDir (its current folder), by the kernel's core_pattern.
-CoreDump findCore(qint64 pid, int signal, const QString &executable, const QString &workingDir,
+CoreDump findCore(ProcessIds ids, int signal, const QString &executable, const QString &workingDir,
                   const QDateTime &since);
 
 // The backtrace of the thread that crashed, from the core of executable: gdb's frame lines, or a

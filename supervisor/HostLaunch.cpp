@@ -8,9 +8,9 @@
 
 #include <csignal>
 #include <cstring>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -24,20 +24,17 @@ std::vector<std::string> localStrings(const QStringList &strings)
     return local;
 }
 
-// Runs in the host's process between fork and exec: async-signal-safe calls only.
-void prepareHostChild(pid_t bench, bool dumpCore)
+// Runs in the host's process between fork and exec: system calls only.
+void prepareHostChild(bool dumpCore)
 {
     if (dumpCore) {
         rlimit limit{};
-        if (::getrlimit(RLIMIT_CORE, &limit) == 0) {
+        if (::syscall(SYS_prlimit64, 0, RLIMIT_CORE, nullptr, &limit) == 0) {
             limit.rlim_cur = limit.rlim_max;
-            ::setrlimit(RLIMIT_CORE, &limit);
+            ::syscall(SYS_prlimit64, 0, RLIMIT_CORE, &limit, nullptr);
         }
     }
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    ::setpgid(0, 0);  // a group of its own, which the bench ends with the host
-    if (::getppid() != bench)  // the bench died before the line above took effect
-        ::_exit(1);
+    ::syscall(SYS_setpgid, 0, 0);  // a group of its own, which the bench ends with the host
 }
 
 }  // namespace
@@ -82,7 +79,7 @@ LaunchedHost::LaunchedHost(LaunchedHost &&other) noexcept
     : process(std::move(other.process)), channel(std::exchange(other.channel, -1)),
       callState(std::move(other.callState)), executable(std::move(other.executable)),
       launchedAt(std::move(other.launchedAt)), sanitizerFolder(std::move(other.sanitizerFolder)),
-      sanitizerLog(std::move(other.sanitizerLog))
+      sanitizerLogPrefix(std::move(other.sanitizerLogPrefix)), sanitizerLog(std::move(other.sanitizerLog))
 {
 }
 
@@ -128,7 +125,9 @@ std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options)
     spawn.descriptors = {{hostEnd, hostChannelFd}};
     if (launched->callState.descriptor() >= 0)
         spawn.descriptors.push_back({launched->callState.descriptor(), hostCallStateFd});
-    spawn.inChild = [bench = ::getpid(), dumpCore = command.dumpCore] { prepareHostChild(bench, dumpCore); };
+    spawn.inChild = [dumpCore = command.dumpCore] { prepareHostChild(dumpCore); };
+    spawn.endsWithParent = true;
+    spawn.contained = true;
     std::string error;
     std::optional<ChildProcess> process = ChildProcess::begin(spawn, &error);
     ::close(hostEnd);
@@ -136,8 +135,7 @@ std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options)
     if (!process)
         throw failed(QString::fromStdString(error));
     launched->process = std::move(*process);
-    if (!logPrefix.isEmpty())
-        launched->sanitizerLog = logPrefix + u'.' + QString::number(launched->process.pid());
+    launched->sanitizerLogPrefix = logPrefix;
     launched->executable = command.executable;
     launched->launchedAt = QDateTime::currentDateTime();
     return launched;
@@ -148,6 +146,9 @@ void confirmStart(LaunchedHost &host)
     std::string error;
     if (!host.process.confirmStarted(&error))
         throw hostStartFailure(host.executable, QString::fromStdString(error));
+    // The runtime names its log by the id the host sees as its own.
+    if (!host.sanitizerLogPrefix.isEmpty() && host.sanitizerLog.isEmpty())
+        host.sanitizerLog = host.sanitizerLogPrefix + u'.' + QString::number(host.process.ownPid());
 }
 
 ControllerFailure::Error hostStartFailure(const QString &executable, const QString &why)

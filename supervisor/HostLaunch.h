@@ -44,7 +44,8 @@ struct LaunchedHost
     QString executable;
     QDateTime launchedAt;
     std::unique_ptr<QTemporaryDir> sanitizerFolder;  // with options.sanitizer: holds the runtime's reports
-    QString sanitizerLog;  // the file the host's sanitizer writes its reports to; empty without one
+    QString sanitizerLogPrefix;  // with options.sanitizer: the report's file, less ".PID"
+    QString sanitizerLog;  // once its start is confirmed: the file the host's sanitizer writes its reports to
 
     LaunchedHost();
     LaunchedHost(LaunchedHost &&other) noexcept;
@@ -53,7 +54,8 @@ struct LaunchedHost
 };
 
 // Makes a socket pair and call state and starts the host for options with its ends. The host gets
-// SIGKILL when the bench ends, however it ends, and leads a process group of its own. Returns
+// SIGKILL when the bench ends, however it ends, and leads a process group of its own; it runs
+// contained (ChildSpawn::contained), so that whatever the controller starts ends with it. Returns
 // without waiting for its exec, which confirmStart() confirms. Throws hostStartFailure() when no
 // host process could be made, or
 // options.sanitizer's runtime is not installed.

@@ -465,8 +465,9 @@ void ControllerProxy::reap(std::chrono::milliseconds grace)
         process.waitForExit(-1ms);
     }
     // The host leads a process group: what the controller started in it ends with the host, also
-    // when the host could not end it itself (a crash, a kill).
-    if (hostPid_ > 0 && !process.running())
+    // when the host could not end it itself (a crash, a kill). A contained host's namespace has
+    // ended with it already, with everything in it.
+    if (hostPid_ > 0 && !process.contained() && !process.running())
         ::kill(-pid_t(hostPid_), SIGKILL);
     tellEnded();
 }
@@ -486,7 +487,8 @@ void ControllerProxy::tellEnded()
         end.signal = exit.code;
     // A crash of its own, not the bench ending it: where its core went, and its backtrace.
     if (end.signal && endedHow_.isEmpty()) {
-        const CoreDump core = findCore(hostPid_, *end.signal, executable_, QDir::currentPath(), launchedAt_);
+        const CoreDump core = findCore({hostPid_, host_->process.ownPid()}, *end.signal, executable_,
+                                       QDir::currentPath(), launchedAt_);
         end.coreDumped = core.dumped;
         end.coreFile = core.file;
         crashDetails_ = ::crashDetails(hostPid_, core, executable_, options_.backtrace);

@@ -7,16 +7,44 @@
 #include <QStringList>
 #include <QTest>
 
-inline QStringList childProcesses()
+#include <algorithm>
+
+// The children of process pid (of any of its threads), keepers of contained hosts among them.
+inline QStringList childProcesses(const QString &pid = QStringLiteral("self"))
 {
     QStringList children;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile file(tasks.filePath(task + QStringLiteral("/children")));
         if (file.open(QIODevice::ReadOnly))
             children << QString::fromLatin1(file.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     }
     return children;
+}
+
+// Whether process pid is the keeper of a contained host.
+inline bool isKeeper(const QString &pid)
+{
+    QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+    return name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "kaleidon-keeper";
+}
+
+// The controller hosts process pid started: its children, a contained host's keeper replaced by
+// the host it keeps.
+inline QStringList hostProcesses(const QString &pid = QStringLiteral("self"))
+{
+    QStringList hosts;
+    for (const QString &child : childProcesses(pid))
+        hosts << (isKeeper(child) ? childProcesses(child) : QStringList{child});
+    return hosts;
+}
+
+// Whether this test's hosts run contained, each below a keeper: false where the kernel refuses
+// their namespaces.
+inline bool hostsAreContained()
+{
+    const QStringList children = childProcesses();
+    return !children.isEmpty() && std::all_of(children.cbegin(), children.cend(), isKeeper);
 }
 
 // How a host that wrote through a null pointer is reported. A sanitizer catches the bad write

@@ -43,6 +43,14 @@ QByteArray drain(int readEnd)
     return all;
 }
 
+// Each row of a test with and without a namespace of the child's own.
+void addContainedColumn()
+{
+    QTest::addColumn<bool>("contained");
+    QTest::newRow("plain") << false;
+    QTest::newRow("contained") << true;
+}
+
 }  // namespace
 
 class ChildProcessTest : public QObject
@@ -50,6 +58,7 @@ class ChildProcessTest : public QObject
     Q_OBJECT
 
 private slots:
+    void descriptorsReachTheirPlacesAndNoOthersPass_data();
     void descriptorsReachTheirPlacesAndNoOthersPass();
     void theChildGetsExactlyTheEnvironmentGiven();
     void outputIsAppendedToTheFilesNamed();
@@ -59,11 +68,19 @@ private slots:
     void howTheChildEndedIsTold();
     void theDescriptorTellsTheEndWithoutAWait();
     void theChildStepRunsBeforeExec();
+    void aChildStillRunningIsEndedWithItsHolder_data();
     void aChildStillRunningIsEndedWithItsHolder();
+    void aContainedChildIsWhoItWasAndTakesItsDescendantsAlong();
 };
+
+void ChildProcessTest::descriptorsReachTheirPlacesAndNoOthersPass_data()
+{
+    addContainedColumn();
+}
 
 void ChildProcessTest::descriptorsReachTheirPlacesAndNoOthersPass()
 {
+    QFETCH(bool, contained);
     // Two pipes whose write ends trade places in the child (each sits on the other's place),
     // and a descriptor left without close-on-exec that the child must not get.
     int first[2], second[2];
@@ -80,6 +97,7 @@ void ChildProcessTest::descriptorsReachTheirPlacesAndNoOthersPass()
     ChildSpawn spawn = shell(QStringLiteral("echo first >&%2; echo second >&%1; exec ls /proc/self/fd").arg(a).arg(b), listing);
     spawn.executable = "/bin/bash";  // dash redirects single-digit descriptors only
     spawn.descriptors = {{a, b}, {b, a}};
+    spawn.contained = contained;
     std::string error;
     std::optional<ChildProcess> child = ChildProcess::start(spawn, &error);
     ::close(a);
@@ -133,10 +151,17 @@ void ChildProcessTest::aChildThatCannotBeStartedSaysWhy_data()
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("outputFile");
     QTest::addColumn<QString>("error");
-    QTest::newRow("no such file") << "/nonexistent/program" << QString() << "execve: No such file or directory";
-    QTest::newRow("not in PATH") << "kaleidon-no-such-program" << QString() << "execve: No such file or directory";
-    QTest::newRow("not executable") << "" << QString() << "execve: Permission denied";
-    QTest::newRow("output unwritable") << "/bin/true" << "/nonexistent/out" << "/nonexistent/out: No such file or directory";
+    QTest::addColumn<bool>("contained");
+    for (const bool contained : {false, true}) {
+        const char *how = contained ? ", contained" : "";
+        QTest::addRow("no such file%s", how) << "/nonexistent/program" << QString() << "execve: No such file or directory"
+                                             << contained;
+        QTest::addRow("not in PATH%s", how) << "kaleidon-no-such-program" << QString()
+                                            << "execve: No such file or directory" << contained;
+        QTest::addRow("not executable%s", how) << "" << QString() << "execve: Permission denied" << contained;
+        QTest::addRow("output unwritable%s", how) << "/bin/true" << "/nonexistent/out"
+                                                  << "/nonexistent/out: No such file or directory" << contained;
+    }
 }
 
 void ChildProcessTest::aChildThatCannotBeStartedSaysWhy()
@@ -144,6 +169,7 @@ void ChildProcessTest::aChildThatCannotBeStartedSaysWhy()
     QFETCH(QString, executable);
     QFETCH(QString, outputFile);
     QFETCH(QString, error);
+    QFETCH(bool, contained);
     QTemporaryDir dir;
     if (executable.isEmpty()) {  // a file without the right to run it
         executable = dir.filePath(QStringLiteral("data"));
@@ -155,6 +181,7 @@ void ChildProcessTest::aChildThatCannotBeStartedSaysWhy()
     ChildSpawn spawn;
     spawn.executable = executable.toStdString();
     spawn.outputFile = outputFile.toStdString();
+    spawn.contained = contained;
     std::string said;
     QVERIFY(!ChildProcess::start(spawn, &said));
     QCOMPARE(QString::fromStdString(said), error);
@@ -175,10 +202,17 @@ void ChildProcessTest::howTheChildEndedIsTold_data()
     QTest::addColumn<bool>("signalled");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("description");
-    QTest::newRow("exit 0") << "exit 0" << false << 0 << "exited with status 0";
-    QTest::newRow("exit 3") << "exit 3" << false << 3 << "exited with status 3";
-    QTest::newRow("killed") << "kill -KILL $$" << true << int(SIGKILL) << "signal 9 (Killed)";
-    QTest::newRow("terminated") << "kill -TERM $$" << true << int(SIGTERM) << "signal 15 (Terminated)";
+    QTest::addColumn<bool>("contained");
+    for (const bool contained : {false, true}) {
+        const char *how = contained ? ", contained" : "";
+        QTest::addRow("exit 0%s", how) << "exit 0" << false << 0 << "exited with status 0" << contained;
+        QTest::addRow("exit 3%s", how) << "exit 3" << false << 3 << "exited with status 3" << contained;
+        QTest::addRow("killed%s", how) << "kill -KILL $$" << true << int(SIGKILL) << "signal 9 (Killed)" << contained;
+        QTest::addRow("terminated%s", how) << "kill -TERM $$" << true << int(SIGTERM) << "signal 15 (Terminated)"
+                                           << contained;
+        QTest::addRow("aborted%s", how) << "ulimit -c 0; kill -ABRT $$" << true << int(SIGABRT) << "signal 6 (Aborted)"
+                                        << contained;
+    }
 }
 
 void ChildProcessTest::howTheChildEndedIsTold()
@@ -187,8 +221,11 @@ void ChildProcessTest::howTheChildEndedIsTold()
     QFETCH(bool, signalled);
     QFETCH(int, code);
     QFETCH(QString, description);
+    QFETCH(bool, contained);
+    ChildSpawn spawn = shell(script);
+    spawn.contained = contained;
     std::string error;
-    std::optional<ChildProcess> child = ChildProcess::start(shell(script), &error);
+    std::optional<ChildProcess> child = ChildProcess::start(spawn, &error);
     QVERIFY2(child, error.c_str());
     QVERIFY(child->waitForExit(10s));
     QVERIFY(!child->running());
@@ -228,19 +265,61 @@ void ChildProcessTest::theChildStepRunsBeforeExec()
     QCOMPARE(lines.at(1), QByteArray::number(child->pid()));
 }
 
+void ChildProcessTest::aChildStillRunningIsEndedWithItsHolder_data()
+{
+    addContainedColumn();
+}
+
 void ChildProcessTest::aChildStillRunningIsEndedWithItsHolder()
 {
+    QFETCH(bool, contained);
     pid_t pid = 0;
     {
+        ChildSpawn spawn = shell(QStringLiteral("exec sleep 100"));
+        spawn.contained = contained;
         std::string error;
-        std::optional<ChildProcess> child = ChildProcess::start(shell(QStringLiteral("exec sleep 100")), &error);
+        std::optional<ChildProcess> child = ChildProcess::start(spawn, &error);
         QVERIFY2(child, error.c_str());
         QVERIFY(child->running());
         QVERIFY(!child->waitForExit(20ms));
+        if (contained && !child->contained())
+            QSKIP("the kernel refuses the child's namespaces here");
         pid = child->pid();
     }
     // Killed and reaped: not even a zombie is left.
     QCOMPARE(::kill(pid, 0), -1);
+    QCOMPARE(errno, ESRCH);
+}
+
+// The user's own ids, its id 2 in its namespace and its real one outside it; a grandchild in a
+// session of its own, still running as the child ends, ends with it.
+void ChildProcessTest::aContainedChildIsWhoItWasAndTakesItsDescendantsAlong()
+{
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("out")), grandchild = dir.filePath(QStringLiteral("grandchild"));
+    // The shell reads its own stat itself (a redirection of a built-in): its id as /proc names it.
+    ChildSpawn spawn = shell(QStringLiteral("id -u; id -g; echo $$; read outer rest < /proc/self/stat; echo $outer; "
+                                            "setsid sh -c 'read id rest < /proc/self/stat; echo $id > %1; exec sleep 100' & "
+                                            "while [ ! -s %1 ]; do sleep 0.01; done; exit 3").arg(grandchild),
+                             output);
+    spawn.contained = true;
+    std::string error;
+    std::optional<ChildProcess> child = ChildProcess::start(spawn, &error);
+    QVERIFY2(child, error.c_str());
+    if (!child->contained())
+        QSKIP("the kernel refuses the child's namespaces here");
+    QVERIFY(child->waitForExit(10s));
+    QCOMPARE(child->exit()->code, 3);
+    const QByteArrayList lines = contentsOf(output).split('\n');
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.at(0), QByteArray::number(::geteuid()));
+    QCOMPARE(lines.at(1), QByteArray::number(::getegid()));
+    QCOMPARE(lines.at(2), QByteArray::number(child->ownPid()));
+    QCOMPARE(child->ownPid(), 2);  // the keeper is the first
+    QCOMPARE(lines.at(3), QByteArray::number(child->pid()));
+    const pid_t left = pid_t(contentsOf(grandchild).trimmed().toInt());
+    QVERIFY(left > 0);
+    QCOMPARE(::kill(left, 0), -1);
     QCOMPARE(errno, ESRCH);
 }
 

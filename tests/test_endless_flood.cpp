@@ -97,7 +97,7 @@ void EndlessFloodTest::anEndlessFloodStaysBoundedAndEveryEventIsCounted()
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    const QStringList hosts = childProcesses();
+    const QStringList hosts = hostProcesses();
     QCOMPARE(hosts.size(), 1);
 
     QVERIFY(startGame(window));

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -263,7 +264,7 @@ void FaultyControllerTest::aCabinetPressThatEndsTheControllerIsOneMessage()
     BoxAnswerer boxes;
     QVERIFY(startGame(bench.window()));
     auto *down = bench.control<QPushButton>("DownButton");
-    const QStringList hosts = childProcesses();
+    const QStringList hosts = hostProcesses();
     QCOMPARE(hosts.size(), 1);
     if (releasedDuringTheCall) {
         QTimer::singleShot(100, down, [down] { QTest::mouseRelease(down, Qt::LeftButton); });
@@ -301,7 +302,7 @@ void FaultyControllerTest::aCrashedControllerRestartsFromTheMessage()
     QCOMPARE(bench.logLines(), pickedGameLines);
     QVERIFY(startGame(bench.window()));
     QCOMPARE(bench.calls().last(), u"StartEmulation"_qs);
-    QCOMPARE(childProcesses().size(), 1);
+    QCOMPARE(hostProcesses().size(), 1);
 }
 
 void FaultyControllerTest::withNoControllerEveryHandlerSaysSo()
@@ -579,11 +580,18 @@ void FaultyControllerTest::whatTheControllerStartedEndsWithTheBench_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("hostSignal");  // 0: the window closes; else the host ends by this signal
-    QTest::newRow("a child, the window closes") << "StartEmulation:fork" << 0;
-    QTest::newRow("a detached child in a session of its own, the window closes") << "StartEmulation:daemon" << 0;
-    // A child in the host's process group ends with it however the host ends.
-    QTest::newRow("a child, the host crashes") << "StartEmulation:fork" << SIGSEGV;
-    QTest::newRow("a child, the host is killed") << "StartEmulation:fork" << SIGKILL;
+    QTest::addColumn<bool>("contained");  // false: the kernel refuses the host's namespaces
+    for (const bool contained : {true, false}) {
+        const char *where = contained ? "" : ", no namespaces";
+        QTest::addRow("a child, the window closes%s", where) << "StartEmulation:fork" << 0 << contained;
+        QTest::addRow("a child, the host crashes%s", where) << "StartEmulation:fork" << SIGSEGV << contained;
+        QTest::addRow("a child, the host is killed%s", where) << "StartEmulation:fork" << SIGKILL << contained;
+        QTest::addRow("a child in a session of its own, the window closes%s", where)
+            << "StartEmulation:daemon" << 0 << contained;
+    }
+    // Only the host's namespace holds a process that left the host's group.
+    QTest::newRow("a child in a session of its own, the host crashes") << "StartEmulation:daemon" << SIGSEGV << true;
+    QTest::newRow("a child in a session of its own, the host is killed") << "StartEmulation:daemon" << SIGKILL << true;
 }
 
 // The controller starts a process and leaves it running: it ends with the host.
@@ -591,17 +599,22 @@ void FaultyControllerTest::whatTheControllerStartedEndsWithTheBench()
 {
     QFETCH(QString, fault);
     QFETCH(int, hostSignal);
+    QFETCH(bool, contained);
+    if (!contained)
+        qputenv("KALEIDON_TEST_REFUSE_NAMESPACES", "1");
+    const auto allowed = qScopeGuard([] { qunsetenv("KALEIDON_TEST_REFUSE_NAMESPACES"); });
     FaultyBench bench(fault, true);
     QVERIFY(bench.open());
     BoxAnswerer boxes;
     QVERIFY(startGame(bench.window()));
+    QCOMPARE(hostsAreContained(), contained);
     QString noted;
     QTRY_VERIFY((noted = bench.recorded().filter(u"forked("_qs).value(0)).size() > 0);
     const pid_t started = pid_t(noted.section(u'(', 1).chopped(1).toInt());
     QVERIFY(started > 0);
     QCOMPARE(::kill(started, 0), 0);
     if (hostSignal != 0) {
-        const QStringList hosts = childProcesses();
+        const QStringList hosts = hostProcesses();
         QCOMPARE(hosts.size(), 1);
         ::kill(pid_t(hosts.first().toInt()), hostSignal);
         QTRY_COMPARE(boxes.texts.size(), 1);  // the controller stopped between calls

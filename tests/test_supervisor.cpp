@@ -152,7 +152,7 @@ void SupervisorTest::startsAndReleases()
     supervisor.start();
     QCOMPARE(supervisor.state(), State::Running);
     QCOMPARE(supervisor.controller()->GameList(QString()).toStringList(), (QStringList{u"beta"_qs, u"Alpha"_qs}));
-    QCOMPARE(childProcesses().size(), isolated ? 1 : 0);
+    QCOMPARE(hostProcesses().size(), isolated ? 1 : 0);
 
     supervisor.release();
     QCOMPARE(supervisor.state(), State::NoController);
@@ -238,7 +238,7 @@ void SupervisorTest::aCallAfterAnUnnoticedEndFailsOnce()
     if (callFirst)
         supervisor.controller()->ButtonNumbering();
     QSignalSpy betweenCalls(&supervisor, &ControllerSupervisor::stoppedBetweenCalls);
-    const QStringList hosts = childProcesses();
+    const QStringList hosts = hostProcesses();
     QCOMPARE(hosts.size(), 1);
     QVERIFY(::kill(pid_t(hosts.first().toInt()), SIGKILL) == 0);
     QFile status(QStringLiteral("/proc/%1/stat").arg(hosts.first()));
@@ -255,7 +255,7 @@ void SupervisorTest::aCallAfterAnUnnoticedEndFailsOnce()
     QCOMPARE(betweenCalls.size(), 0);
 
     supervisor.restart();
-    QVERIFY(::kill(pid_t(childProcesses().value(0).toInt()), SIGKILL) == 0);
+    QVERIFY(::kill(pid_t(hostProcesses().value(0).toInt()), SIGKILL) == 0);
     QVERIFY(betweenCalls.wait(5000));
     QTest::qWait(50);
     QCOMPARE(betweenCalls.size(), 1);
@@ -596,10 +596,14 @@ void SupervisorTest::aCrashReportHasTheHostsCoreAndBacktrace()
     QString error;
     QVERIFY(supervisor.openTrace(&error));
     supervisor.start();
+    const QStringList hosts = hostProcesses();
+    QCOMPARE(hosts.size(), 1);
     failureOf([&] { supervisor.controller()->StartEmulation(0, 99); });
     QDir::setCurrent(home);
     const QString report = supervisor.crashDetails();
-    QVERIFY2(report.contains(QRegularExpression(u"^The controller host was process \\d+; it dumped a core: "_qs
+    // The host's id as a debugger on this side takes it, whatever its own was in its namespace.
+    QVERIFY2(report.contains(QRegularExpression(u"^The controller host was process "_qs + hosts.first()
+                                                + u"; it dumped a core: "_qs
                                                 + QRegularExpression::escape(scratch.filePath(u"core"_qs)))),
              qPrintable(report));
     // The crashing thread, down to the line of the plugin that crashed.

@@ -162,7 +162,7 @@ void TextBoundsTest::aTextIsTakenUpToItsBoundAndRefusedPastIt()
     options.isolation.pluginFile = QStringLiteral(KALEIDON_FAULTY_PLUGIN_FILE);
     ControllerSupervisor supervisor(facility, options);
     supervisor.start();
-    const QStringList hosts = childProcesses();
+    const QStringList hosts = hostProcesses();
     QCOMPARE(hosts.size(), isolated ? 1 : 0);
 
     // The controller's own text, made during the call, is in the memory of whichever process runs

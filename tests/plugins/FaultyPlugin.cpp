@@ -130,14 +130,18 @@ void writeHostileReply(const std::function<void(QDataStream &)> &writeResult)
     }
 }
 
-// Notes the calling process's id in the recording file; safe between fork and exec.
+// Notes the calling process's id, as the test sees it (/proc's), in the recording file; safe
+// between fork and exec.
 void noteOwnPid()
 {
     const char *file = std::getenv("KALEIDON_RECORDING_FILE");
     if (!file)
         return;
-    char line[32];
-    const int length = std::snprintf(line, sizeof line, "forked(%d)\n", int(::getpid()));
+    char self[32] = {};
+    if (::readlink("/proc/self", self, sizeof self - 1) <= 0)
+        return;
+    char line[48];
+    const int length = std::snprintf(line, sizeof line, "forked(%s)\n", self);
     const int descriptor = ::open(file, O_WRONLY | O_APPEND | O_CREAT, 0644);
     if (descriptor >= 0) {
         ssize_t written = ::write(descriptor, line, std::size_t(length));
