@@ -33,8 +33,17 @@ fail() {
   exit 1
 }
 running() { [ -r "/proc/$pid/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$pid/status"; }
-# The bench and its children: a controller runs in the bench's controller host unless --in-process.
-family() { echo "$pid"; cat /proc/"$pid"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -v '^$' || true; }
+# The bench and what it started: a controller runs in the bench's controller host unless
+# --in-process, the host below its keeper.
+children_of() { cat /proc/"$1"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -v '^$' || true; }
+descendants() {
+  local child
+  for child in $(children_of "$1"); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+family() { echo "$pid"; descendants "$pid"; }
 mapped() {
   local member
   for member in $(family); do
