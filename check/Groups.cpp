@@ -27,7 +27,7 @@ const CaseInfo cases[] = {
                "amid a storm leave it answering, with no event after the stop"},
     {"timing", "Every call but the dialogs returns within the time bound"},
     {"lifetime", "The controller is destroyed within 2 s, no event arrives after that, no process it started runs "
-                 "on, and its process exits cleanly"},
+                 "on, its process exits cleanly, and it writes nothing in the working folder"},
     {"dialogs", "The options, paths and about dialogs open and return"},
     {"explore", "Random call sequences keep the contract's model; a failing one is shrunk to the shortest"},
 };

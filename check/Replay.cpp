@@ -263,6 +263,9 @@ private:
                         .arg(was.value(first, QStringLiteral("no more events")),
                              is.value(first, QStringLiteral("no more events")))
                         .arg(was.size()).arg(is.size()));
+        result.notes << QStringLiteral("events a thread of the controller raises at its own pace come otherwise in a "
+                                       "replay, whose calls run back to back: for such a controller, replay a trace "
+                                       "written without --trace-events all, whose calls alone are compared");
         return true;
     }
 

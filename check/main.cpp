@@ -13,6 +13,7 @@
 #include "Reports.h"
 #include "RunCollector.h"
 #include "TraceFormat.h"
+#include "WorkingFolder.h"
 #include "ScriptCheck.h"
 
 #include <kaleidon/ControllerFactory.h>
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -80,17 +82,22 @@ RunSubject subjectOf(const CheckOptions &options)
     return about;
 }
 
+// Where the exploration writes its shortest failing sequence.
+QString exploreTraceFile(const ExploreOptions &options)
+{
+    return QFileInfo(options.traceFile.isEmpty() ? QStringLiteral("kaleidon-explore-%1.jsonl").arg(options.seed)
+                                                 : options.traceFile).absoluteFilePath();
+}
+
 void exploreInto(RunCollector &collector, const ExploreOptions &options, IsolationOptions host, QDeadlineTimer deadline)
 {
-    const QString traceFile = options.traceFile.isEmpty()
-                                  ? QStringLiteral("kaleidon-explore-%1.jsonl").arg(options.seed)
-                                  : options.traceFile;
+    const QString traceFile = exploreTraceFile(options);
     print(stderr, QStringLiteral("kaleidon-check: exploring with seed %1\n").arg(options.seed));
     HostOutput output;
     output.routeInto(host);
     collector.caseBegins(QStringLiteral("explore"));
     collector.attachOutput(&output);
-    const ExploreOutcome outcome = explore(options, host, QFileInfo(traceFile).absoluteFilePath(), deadline);
+    const ExploreOutcome outcome = explore(options, host, traceFile, deadline);
     collector.caseDone(outcome.result);
     collector.attachOutput(nullptr);
     if (outcome.cutByRunDeadline)
@@ -106,6 +113,11 @@ bool partRunsFor(const GroupPlan &plan, const QString &onlyCase)
     if (onlyCase == u"timing")
         return plan.group != Group::Dialogs;
     return plan.group == Group::Games && (onlyCase == u"stress" || onlyCase == u"lifetime");
+}
+
+QString absolute(const QString &file)
+{
+    return file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
 }
 
 // A case the author requires fails when it was skipped.
@@ -132,6 +144,7 @@ int runCheck(CheckOptions options)
         options.pluginFile = QFileInfo(options.pluginFile).absoluteFilePath();
     QElapsedTimer clock;
     clock.start();
+    const WorkingFolderWatch workingFolder;
     RunCollector collector(options.slowBound, options.dialogs, options.explore.enabled, options.timeout);
     const QDeadlineTimer deadline(options.timeout);
     IsolationOptions host;
@@ -172,6 +185,9 @@ int runCheck(CheckOptions options)
         report.cases.clear();
     if (!options.onlyCase.isEmpty())
         report.cases.removeIf([&](const CaseResult &result) { return result.name != options.onlyCase; });
+    const QStringList ownFiles{exploreTraceFile(options.explore), absolute(options.junitFile), absolute(options.jsonFile)};
+    const QStringList hostEnvironment = QProcessEnvironment::systemEnvironment().toStringList() + options.environment;
+    judgeWorkingFolder(report.cases, QDir::currentPath(), workingFolder.added(ownFiles, hostEnvironment));
     failRequiredSkips(report.cases, options.required);
     print(stdout, tableText(report));
     const bool written = writeReportFiles(report, options.junitFile, options.jsonFile);

@@ -214,6 +214,8 @@ private slots:
             << "in the second controller of the process, GetSwitch(5) gave -1; in the first, just created, GetSwitch(5) gave 0";
         QTest::newRow("a game list that changes between two calls")
             << "GameListChanges" << "game-list" << "" << "asked again right after, it listed 3 game(s), with \"Game 2\"";
+        QTest::newRow("a setting saved in the working folder")
+            << "WritesWorkingFolder" << "lifetime" << "" << "the run wrote rule-breaking.ini in ";
         QTest::newRow("no games") << "NoGames" << "games" << "" << "GameList(\"\") lists no game, so none could be started";
         QTest::newRow("never starts")
             << "NeverStarts" << "games" << ""

@@ -159,7 +159,16 @@ public:
     qint32 DoubleSized() const override { return get("DoubleSized"); }
     void SetDoubleSized(qint32 value) override { set("DoubleSized", value); }
     qint32 BorderX() const override { return get("BorderX"); }
-    void SetBorderX(qint32 value) override { set("BorderX", value); }
+    void SetBorderX(qint32 value) override
+    {
+        set("BorderX", value);
+        // Saved beside whatever folder the process was started in.
+        if (fault_ == u"WritesWorkingFolder") {
+            QFile file(QStringLiteral("rule-breaking.ini"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("BorderX=" + QByteArray::number(value) + '\n');
+        }
+    }
     qint32 BorderY() const override { return get("BorderY"); }
     // A border kept in a byte: what does not fit comes back changed.
     void SetBorderY(qint32 value) override { set("BorderY", fault_ == u"SettingNotReadBack" ? value & 0xff : value); }

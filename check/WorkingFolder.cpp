@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "WorkingFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+// Each entry's name, and for a file when it last changed.
+QHash<QString, QDateTime> entriesOf(const QString &folder)
+{
+    QHash<QString, QDateTime> entries;
+    const auto filter = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(filter))
+        entries.insert(entry.fileName(), entry.isDir() ? QDateTime() : entry.lastModified());
+    return entries;
+}
+
+bool isCore(const QString &name)
+{
+    static const QRegularExpression core(QStringLiteral("^core(\\.\\d+)?$"));
+    return core.match(name).hasMatch();
+}
+
+// Whether a value of the environment names path, or a path inside it.
+bool pointedAt(const QString &path, const QStringList &environment)
+{
+    for (const QString &setting : environment)
+        for (const QString &value : setting.section(QLatin1Char('='), 1).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+            const QString named = QDir::cleanPath(QFileInfo(value).absoluteFilePath());
+            if (named == path || named.startsWith(path + QLatin1Char('/')))
+                return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+WorkingFolderWatch::WorkingFolderWatch() : folder_(QDir::currentPath()), before_(entriesOf(folder_)) {}
+
+QStringList WorkingFolderWatch::added(const QStringList &ownFiles, const QStringList &environment) const
+{
+    QStringList added;
+    const QDir folder(folder_);
+    const QHash<QString, QDateTime> now = entriesOf(folder_);
+    for (auto entry = now.cbegin(); entry != now.cend(); ++entry) {
+        const QString &name = entry.key();
+        const QString path = folder.absoluteFilePath(name);
+        const bool unchanged = before_.contains(name) && before_.value(name) == entry.value();
+        if (unchanged || isCore(name) || ownFiles.contains(path) || pointedAt(path, environment))
+            continue;
+        added << name;
+    }
+    added.sort();
+    return added;
+}
+
+void judgeWorkingFolder(QList<CaseResult> &cases, const QString &folder, const QStringList &added)
+{
+    if (added.isEmpty())
+        return;
+    for (CaseResult &result : cases) {
+        if (result.name != u"lifetime" || result.verdict == Verdict::Skip)
+            continue;
+        result.fail(QStringLiteral("the controller leaves no file in the folder it was started in"),
+                    QStringLiteral("the run wrote %1 in %2, the working folder of every host: the bench may be "
+                                   "started from any folder (from the menu, the home folder), and the hosts of an "
+                                   "exploration share it; keep the controller's files in folders of its own "
+                                   "(under XDG_CONFIG_HOME, say)")
+                        .arg(added.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)));
+    }
+}
