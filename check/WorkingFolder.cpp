@@ -17,9 +17,10 @@ QHash<QString, QDateTime> entriesOf(const QString &folder)
     return entries;
 }
 
+// "core", or as core_pattern names it with the process's id or name: "core.81234", "core-kaleidon-contro".
 bool isCore(const QString &name)
 {
-    static const QRegularExpression core(QStringLiteral("^core(\\.\\d+)?$"));
+    static const QRegularExpression core(QStringLiteral("^core([.\\-_].+)?$"));
     return core.match(name).hasMatch();
 }
 
