@@ -123,9 +123,9 @@ private:
                                                          "batched (the default) one line per batch."),
                                           QStringLiteral("all|batched"), QStringLiteral("batched")};
     const QCommandLineOption backtrace_{QStringLiteral("backtrace"),
-                                        QStringLiteral("Let a crashing controller host dump a core, and show the "
-                                                       "crashing thread's backtrace from it in the crash message "
-                                                       "(needs gdb).")};
+                                        QStringLiteral("Show every thread's backtrace of a crashing controller host "
+                                                       "in the crash message, taken with gdb as it dies, and let it "
+                                                       "dump a core.")};
     const QCommandLineOption sanitizer_{
         QStringLiteral("sanitizer"),
         QStringLiteral("Run the controller host with the thread or address sanitizer's runtime, so that a plugin "

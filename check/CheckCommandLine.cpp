@@ -78,8 +78,8 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
     const QCommandLineOption rebaselineMissing(QStringLiteral("rebaseline-missing"),
                                                QStringLiteral("Write only the golden files that do not exist yet."));
     const QCommandLineOption backtrace(QStringLiteral("backtrace"),
-                                       QStringLiteral("Let a crashing controller host dump a core, and report the "
-                                                      "crashing thread's backtrace from it (needs gdb)."));
+                                       QStringLiteral("Report every thread's backtrace of a crashing controller "
+                                                      "host, taken with gdb as it dies, and let it dump a core."));
     const QCommandLineOption replay(QStringLiteral("replay"),
                                     QStringLiteral("Run the calls of the trace TRACE (as kaleidon-test --trace writes it) "
                                                    "again, in a fresh host, against the trace's plugin or PLUGIN_FILE, and "

@@ -4,11 +4,12 @@
 //
 //   kaleidon-controller-host --channel-fd FD --program-id ID [--plugin-file FILE]
 //                            [--frame-interval-ms MS] [--event-bound EVENTS] [--search-path DIR]...
-//                            [--call-state-fd FD] [--wait-for-debugger]
+//                            [--call-state-fd FD] [--crash-report-fd FD] [--wait-for-debugger]
 #include "ControllerFacility.h"
 #include "ChildProcesses.h"
 #include "ControllerServer.h"
 #include "DebuggerWait.h"
+#include "FatalSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,6 +71,13 @@ int main(int argc, char *argv[])
 
     // The channel is the bench's and this host's alone: no process the controller starts inherits it.
     ::fcntl(channelFd, F_SETFD, FD_CLOEXEC);
+    // With the bench's --backtrace: a fatal signal waits for the bench to take the backtrace.
+    bool validReportFd = false;
+    const int crashReportFd = argumentAfter(arguments, QStringLiteral("--crash-report-fd")).toInt(&validReportFd);
+    if (validReportFd) {
+        ::fcntl(crashReportFd, F_SETFD, FD_CLOEXEC);
+        reportFatalSignals(crashReportFd);
+    }
 
     // Whatever the controller starts stays this host's, to end with it.
     ChildProcesses::adoptOrphans();

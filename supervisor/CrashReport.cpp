@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -54,6 +55,10 @@ QString expandPattern(const QString &pattern, ProcessIds ids, const QString &pro
     return name;
 }
 
+// The innermost frames of each thread that a backtrace shows: enough for any sound stack, and a
+// stack that overflowed shows its recursion without thousands of lines of it.
+constexpr int framesShown = 100;
+
 QString resolved(const QString &name, const QString &workingDir)
 {
     return QFileInfo(name).isAbsolute() ? name : QDir(workingDir).filePath(name);
@@ -81,7 +86,7 @@ bool dumpsCore(int signal)
 }
 
 CoreDump findCore(ProcessIds ids, int signal, const QString &executable, const QString &workingDir,
-                  const QDateTime &since)
+                  const QDateTime &since, bool limitRaised)
 {
     CoreDump core;
     if (!dumpsCore(signal)) {
@@ -108,10 +113,12 @@ CoreDump findCore(ProcessIds ids, int signal, const QString &executable, const Q
         core.note = QStringLiteral("it dumped a core: %1").arg(core.file);
         return core;
     }
+    // The host's limit is this program's, or its hard limit once the host raised it.
     rlimit limit{};
-    if (::getrlimit(RLIMIT_CORE, &limit) == 0 && limit.rlim_cur == 0) {
-        core.note = QStringLiteral("it dumped no core, since the core size limit is 0 (run with --backtrace, or "
-                                   "ulimit -c unlimited before starting)");
+    if (::getrlimit(RLIMIT_CORE, &limit) == 0 && (limitRaised ? limit.rlim_max : limit.rlim_cur) == 0) {
+        core.note = limitRaised ? QStringLiteral("it dumped no core, since the hard core size limit is 0 (ulimit -Hc)")
+                                : QStringLiteral("it dumped no core, since the core size limit is 0 (run with "
+                                                 "--backtrace, or ulimit -c unlimited before starting)");
         return core;
     }
     core.note = QStringLiteral("no core of it was found%1")
@@ -137,10 +144,14 @@ QStringList gdbFrames(const QStringList &arguments, bool threads, QString *why)
         return {};
     }
     // gdb shows the innermost frame once as it reads a core, and again as the backtrace's first.
+    static const QString lastFrameShown = QStringLiteral("#%1 ").arg(framesShown - 1);
     QStringList frames;
-    for (const QString &line : QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n'))
+    for (const QString &line : QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n')) {
         if ((line.startsWith(u'#') || (threads && line.startsWith(u"Thread "))) && (frames.isEmpty() || frames.last() != line))
             frames << line;
+        if (line.startsWith(lastFrameShown))
+            frames << QStringLiteral("(the frames past the innermost %1 are not shown)").arg(framesShown);
+    }
     if (frames.size() > 1 && frames.at(0) == frames.at(1))
         frames.removeFirst();
     return frames;
@@ -150,27 +161,80 @@ QString backtraceFromCore(const QString &executable, const QString &core)
 {
     // The thread that crashed is the one gdb selects in a core.
     QString why;
-    const QStringList frames = gdbFrames({QStringLiteral("-ex"), QStringLiteral("bt"), executable, core}, false, &why);
+    const QStringList frames = gdbFrames({QStringLiteral("-ex"), QStringLiteral("bt %1").arg(framesShown), executable, core}, false, &why);
     if (frames.isEmpty())
         return why.isEmpty() ? QStringLiteral("No backtrace: gdb found no frames in %1.").arg(core) : why;
     return QStringLiteral("Backtrace of the crashing thread (gdb %1 %2):\n%3").arg(executable, core, frames.join(u'\n'));
 }
 
+// Every thread's frames of the running process pid, gdb attached for a moment; empty, with why set
+// to the sentence that says so, when there are none.
+QStringList framesOfEveryThread(qint64 pid, QString *why)
+{
+    const QStringList frames = gdbFrames({QStringLiteral("-p"), QString::number(pid), QStringLiteral("-ex"),
+                                          QStringLiteral("thread apply all bt %1").arg(framesShown)},
+                                         true, why);
+    if (frames.isEmpty() && why->isEmpty())
+        *why = QStringLiteral("No backtrace: gdb could not attach to process %1.").arg(pid);
+    return frames;
+}
+
 QString backtraceOfProcess(qint64 pid)
 {
     QString why;
-    const QStringList frames = gdbFrames({QStringLiteral("-p"), QString::number(pid), QStringLiteral("-ex"),
-                                          QStringLiteral("thread apply all bt")},
-                                         true, &why);
+    const QStringList frames = framesOfEveryThread(pid, &why);
     if (frames.isEmpty())
-        return why.isEmpty() ? QStringLiteral("No backtrace: gdb could not attach to process %1.").arg(pid) : why;
+        return why;
     return QStringLiteral("Backtrace of every thread where it waited (gdb -p %1):\n%2").arg(pid).arg(frames.join(u'\n'));
 }
 
-QString crashDetails(qint64 pid, const CoreDump &core, const QString &executable, bool withBacktrace)
+QStringList crashingThreadFirst(const QStringList &threadsAndFrames)
+{
+    // gdb marks the frame where a signal interrupted the thread: the frames above it are the handler's.
+    static const QString handlerMark = QStringLiteral("<signal handler called>");
+    QStringList crashing, others;
+    QStringList thread;
+    const auto endThread = [&] {
+        const qsizetype mark = thread.indexOf(QRegularExpression(u"^#\\d+\\s+"_qs + QRegularExpression::escape(handlerMark)));
+        if (mark > 0 && crashing.isEmpty())
+            crashing = thread.mid(0, 1) + thread.mid(mark + 1);
+        else
+            others += thread;
+        thread.clear();
+    };
+    for (const QString &line : threadsAndFrames) {
+        if (line.startsWith(u"Thread ") && !thread.isEmpty())
+            endThread();
+        thread << line;
+    }
+    if (!thread.isEmpty())
+        endThread();
+    if (crashing.isEmpty())
+        return {};
+    return crashing + (others.isEmpty() ? QStringList() : QStringList{QStringLiteral("Every other thread:")} + others);
+}
+
+QString backtraceOfCrash(qint64 pid)
+{
+    QString why;
+    const QStringList frames = framesOfEveryThread(pid, &why);
+    if (frames.isEmpty())
+        return why;
+    const QStringList ordered = crashingThreadFirst(frames);
+    if (ordered.isEmpty())
+        return QStringLiteral("Backtrace of every thread, taken from the live process as it crashed (gdb -p %1):\n%2")
+            .arg(pid).arg(frames.join(u'\n'));
+    return QStringLiteral("Backtrace of the crashing thread, taken from the live process as it crashed (gdb -p %1):\n%2")
+        .arg(pid).arg(ordered.join(u'\n'));
+}
+
+QString crashDetails(qint64 pid, const CoreDump &core, const QString &executable, bool withBacktrace,
+                     const QString &liveBacktrace)
 {
     QString details = QStringLiteral("The controller host was process %1; %2").arg(pid).arg(core.note);
-    if (withBacktrace && !core.file.isEmpty())
+    if (withBacktrace && !liveBacktrace.isEmpty())
+        details += u'\n' + liveBacktrace;
+    else if (withBacktrace && !core.file.isEmpty())
         details += u'\n' + backtraceFromCore(executable, core.file);
     else if (withBacktrace && !core.dumped)
         details += QStringLiteral("\nNo backtrace: there is no core to take it from.");

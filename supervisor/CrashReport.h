@@ -26,9 +26,10 @@ struct ProcessIds
 };
 
 // Looks for the core that process ids of executable, ended by signal at or after since, left in
-// workingDir (its current folder), by the kernel's core_pattern.
+// workingDir (its current folder), by the kernel's core_pattern. limitRaised: the process raised
+// its core size limit to the hard limit (IsolationOptions::backtrace).
 CoreDump findCore(ProcessIds ids, int signal, const QString &executable, const QString &workingDir,
-                  const QDateTime &since);
+                  const QDateTime &since, bool limitRaised = false);
 
 // The backtrace of the thread that crashed, from the core of executable: gdb's frame lines, or a
 // sentence saying why there is none (no gdb, gdb failed). Takes a few seconds.
@@ -38,6 +39,16 @@ QString backtraceFromCore(const QString &executable, const QString &core);
 // thread and frame lines, or a sentence saying why there is none. Takes a few seconds.
 QString backtraceOfProcess(qint64 pid);
 
+// The same for a process that is crashing and waits in its signal handler (host/FatalSignals.h):
+// the crashing thread first, from the frame that got the signal on, then every other thread.
+QString backtraceOfCrash(qint64 pid);
+
+// gdb's thread and frame lines of a crashing process, put in that order: the thread whose frames
+// hold the signal handler's, less the frames of the handler, then the others; empty without such a thread.
+QStringList crashingThreadFirst(const QStringList &threadsAndFrames);
+
 // The lines a crash report adds after "signal 11 (Segmentation fault)": the host's id, its core,
-// and (withBacktrace) the crashing thread's backtrace.
-QString crashDetails(qint64 pid, const CoreDump &core, const QString &executable, bool withBacktrace);
+// and (withBacktrace) the backtrace taken from the live process as it crashed (liveBacktrace,
+// backtraceOfCrash()'s), or else the crashing thread's from its core.
+QString crashDetails(qint64 pid, const CoreDump &core, const QString &executable, bool withBacktrace,
+                     const QString &liveBacktrace = {});

@@ -54,6 +54,8 @@ HostCommand hostCommand(const IsolationOptions &options, bool withCallState, con
         command.arguments << QStringLiteral("--search-path") << folder;
     command.arguments << QStringLiteral("--frame-interval-ms") << QString::number(options.frameInterval.count())
                       << QStringLiteral("--event-bound") << QString::number(options.hostEventBound);
+    if (options.backtrace)
+        command.arguments << QStringLiteral("--crash-report-fd") << QString::number(hostCrashReportFd);
     if (options.waitForDebugger)
         command.arguments << QStringLiteral("--wait-for-debugger");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -77,7 +79,7 @@ LaunchedHost::LaunchedHost() = default;
 
 LaunchedHost::LaunchedHost(LaunchedHost &&other) noexcept
     : process(std::move(other.process)), channel(std::exchange(other.channel, -1)),
-      callState(std::move(other.callState)), executable(std::move(other.executable)),
+      callState(std::move(other.callState)), crashReport(std::exchange(other.crashReport, -1)), executable(std::move(other.executable)),
       launchedAt(std::move(other.launchedAt)), sanitizerFolder(std::move(other.sanitizerFolder)),
       sanitizerLogPrefix(std::move(other.sanitizerLogPrefix)), sanitizerLog(std::move(other.sanitizerLog))
 {
@@ -87,6 +89,8 @@ LaunchedHost::~LaunchedHost()
 {
     if (channel >= 0)
         ::close(channel);
+    if (crashReport >= 0)
+        ::close(crashReport);
 }
 
 std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options)
@@ -115,6 +119,16 @@ std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options)
         throw failed(QString::fromLocal8Bit(std::strerror(errno)));
     const int hostEnd = ends[1];
     launched->channel = ends[0];
+    int crashReportEnd = -1;
+    if (options.backtrace) {
+        int reportEnds[2] = {-1, -1};
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, reportEnds) != 0) {
+            ::close(hostEnd);
+            throw failed(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        launched->crashReport = reportEnds[0];
+        crashReportEnd = reportEnds[1];
+    }
 
     ChildSpawn spawn;
     spawn.executable = command.executable.toStdString();
@@ -125,12 +139,16 @@ std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options)
     spawn.descriptors = {{hostEnd, hostChannelFd}};
     if (launched->callState.descriptor() >= 0)
         spawn.descriptors.push_back({launched->callState.descriptor(), hostCallStateFd});
+    if (crashReportEnd >= 0)
+        spawn.descriptors.push_back({crashReportEnd, hostCrashReportFd});
     spawn.inChild = [dumpCore = command.dumpCore] { prepareHostChild(dumpCore); };
     spawn.endsWithParent = true;
     spawn.contained = true;
     std::string error;
     std::optional<ChildProcess> process = ChildProcess::begin(spawn, &error);
     ::close(hostEnd);
+    if (crashReportEnd >= 0)
+        ::close(crashReportEnd);
     launched->callState.closeDescriptor();
     if (!process)
         throw failed(QString::fromStdString(error));

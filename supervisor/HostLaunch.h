@@ -17,9 +17,11 @@
 
 class QTemporaryDir;
 
-// The descriptors the host finds its end of the channel and its call state (CallState.h) on.
+// The descriptors the host finds its end of the channel, its call state (CallState.h) and, with
+// IsolationOptions::backtrace, the socket it tells of a fatal signal on (host/FatalSignals.h).
 inline constexpr int hostChannelFd = 3;
 inline constexpr int hostCallStateFd = 4;
+inline constexpr int hostCrashReportFd = 5;
 
 // The host's command line, environment and output, made from options in this one place.
 struct HostCommand
@@ -30,7 +32,8 @@ struct HostCommand
     QString outputFile, errorFile; // appended to when named, else the program's own output and error
     bool dumpCore = false;         // it may dump a core as large as the system allows
 };
-// withCallState: the host is handed a call state at hostCallStateFd. sanitizerLog: where the
+// withCallState: the host is handed a call state at hostCallStateFd; with options.backtrace, a
+// crash report socket at hostCrashReportFd. sanitizerLog: where the
 // sanitizer's runtime (options.sanitizer, found at sanitizerRuntime) writes its reports, less ".PID".
 HostCommand hostCommand(const IsolationOptions &options, bool withCallState, const QString &sanitizerRuntime = {},
                         const QString &sanitizerLog = {});
@@ -41,6 +44,7 @@ struct LaunchedHost
     ChildProcess process;
     int channel = -1;      // the bench's end of the channel (close-on-exec: no other child inherits it)
     CallState callState;   // the bench's side of the host's notes of its calls
+    int crashReport = -1;  // with options.backtrace: the bench's end of the host's crash report socket
     QString executable;
     QDateTime launchedAt;
     std::unique_ptr<QTemporaryDir> sanitizerFolder;  // with options.sanitizer: holds the runtime's reports

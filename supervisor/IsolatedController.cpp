@@ -12,11 +12,14 @@
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -35,6 +38,9 @@ constexpr std::chrono::milliseconds waitTick = 250ms;
 // meanwhile saves the wake-up that a blocking wait costs.
 constexpr std::chrono::microseconds spinWait{100};
 
+// How often a blocking wait for the host (its destruction, its end) looks for its crash notice.
+constexpr std::chrono::milliseconds crashNoticeTick = 50ms;
+
 qint64 millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -51,8 +57,9 @@ ControllerProxy::ControllerProxy(const IsolationOptions &options, std::unique_pt
 ControllerProxy::~ControllerProxy()
 {
     shutdown();
-    // Before the host's process descriptor it watches is closed.
+    // Before the host's descriptors they watch are closed.
     delete hostExit_;
+    delete crashNotice_;
 }
 
 void ControllerProxy::takeHost()
@@ -76,14 +83,31 @@ void ControllerProxy::takeHost()
             noticeStopped();
         });
     }
+    if (host_->crashReport >= 0) {
+        crashNotice_ = new QSocketNotifier(host_->crashReport, QSocketNotifier::Read, this);
+        connect(crashNotice_, &QSocketNotifier::activated, this, &ControllerProxy::takeCrashNotice);
+    }
     if (options_.waitForDebugger && options_.waitingForDebugger)
         options_.waitingForDebugger(*this);
 }
 
 void ControllerProxy::awaitController()
 {
-    // A host waiting for a debugger is not hung, nor is a creation stepped through in one.
-    waitFor([this] { return ready_.has_value(); }, QStringLiteral("the controller's creation"), options_.waitForDebugger);
+    // Like a call: a host that ends meanwhile is told of by this wait's failure alone.
+    callInProgress_ = true;
+    try {
+        // A host waiting for a debugger is not hung, nor is a creation stepped through in one.
+        const auto settled = qScopeGuard([this] { callInProgress_ = false; });
+        waitFor([this] { return ready_.has_value(); }, QStringLiteral("the controller's creation"),
+                options_.waitForDebugger);
+    } catch (const ControllerFailure::Error &failure) {
+        // Nobody can ask this proxy for the host's id, core and backtrace once its creation has
+        // failed: they go with the failure.
+        if (crashDetails_.isEmpty())
+            throw;
+        throw ControllerFailure::Error(ControllerFailure::Code(failure.code()),
+                                       failure.description() + u'\n' + crashDetails_);
+    }
     untoldReports_ = takeSanitizerReports();
     untoldWhen_ = QStringLiteral("while the controller was created");
     if (!ready_->created) {
@@ -125,8 +149,11 @@ HostShutdown ControllerProxy::shutdown()
         waited.start();
         while (!destroyed_ && channel_->state() == QLocalSocket::ConnectedState
                && waited.elapsed() < shutdownGrace.count()) {
-            channel_->waitForReadyRead(int(shutdownGrace.count() - waited.elapsed()));
+            // A host that crashes as its controller goes (a thread left running) may wait for its backtrace.
+            const qint64 left = shutdownGrace.count() - waited.elapsed();
+            channel_->waitForReadyRead(int(crashNotice_ ? std::min(left, qint64(crashNoticeTick.count())) : left));
             readChannel();
+            takeCrashNotice();
         }
         reap(std::max(0ms, shutdownGrace - std::chrono::milliseconds(waited.elapsed())));
         // What the host sent after its Destroyed mark, up to its end: events raised once the
@@ -336,6 +363,7 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
     quint64 received = bytesReceived_;  // read here, or by readChannel() as the channel's slot
     for (;;) {
         readChannel();
+        takeCrashNotice();
         if (arrived())
             break;
         if (std::exchange(received, bytesReceived_) != bytesReceived_ && returnedInHost(sequence))
@@ -458,7 +486,7 @@ void ControllerProxy::noticeStopped()
 void ControllerProxy::reap(std::chrono::milliseconds grace)
 {
     ChildProcess &process = host_->process;
-    if (process.running() && !process.waitForExit(std::max(grace, 1ms))) {
+    if (process.running() && !awaitHostExit(std::max(grace, 1ms))) {
         if (endedHow_.isEmpty())
             endedHow_ = QStringLiteral("killed after %1 s").arg(shutdownGrace.count() / 1000);
         process.kill();
@@ -470,6 +498,43 @@ void ControllerProxy::reap(std::chrono::milliseconds grace)
     if (hostPid_ > 0 && !process.contained() && !process.running())
         ::kill(-pid_t(hostPid_), SIGKILL);
     tellEnded();
+}
+
+bool ControllerProxy::awaitHostExit(std::chrono::milliseconds grace)
+{
+    ChildProcess &process = host_->process;
+    if (!crashNotice_)
+        return process.waitForExit(grace);
+    const Clock::time_point until = Clock::now() + grace;
+    for (;;) {
+        const auto left = std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()));
+        if (process.waitForExit(std::min(left, crashNoticeTick)))
+            return true;
+        if (takeCrashNotice())
+            return !process.running();
+        if (left <= crashNoticeTick)
+            return false;
+    }
+}
+
+bool ControllerProxy::takeCrashNotice()
+{
+    if (!crashNotice_ || !crashNotice_->isEnabled())
+        return false;
+    const int report = host_->crashReport;
+    pollfd notice{report, POLLIN, 0};
+    if (::poll(&notice, 1, 0) <= 0)
+        return false;
+    // Heard once: a host that has told of its signal, or has ended (nothing to read), says no more.
+    crashNotice_->setEnabled(false);
+    unsigned char signal = 0;
+    if (::read(report, &signal, 1) != 1)
+        return false;
+    liveBacktrace_ = backtraceOfCrash(hostPid_);
+    const char goOn = 1;
+    ::send(report, &goOn, 1, MSG_NOSIGNAL);
+    host_->process.waitForExit(shutdownGrace);
+    return true;
 }
 
 void ControllerProxy::tellEnded()
@@ -488,10 +553,10 @@ void ControllerProxy::tellEnded()
     // A crash of its own, not the bench ending it: where its core went, and its backtrace.
     if (end.signal && endedHow_.isEmpty()) {
         const CoreDump core = findCore({hostPid_, host_->process.ownPid()}, *end.signal, executable_,
-                                       QDir::currentPath(), launchedAt_);
+                                       QDir::currentPath(), launchedAt_, options_.backtrace);
         end.coreDumped = core.dumped;
         end.coreFile = core.file;
-        crashDetails_ = ::crashDetails(hostPid_, core, executable_, options_.backtrace);
+        crashDetails_ = ::crashDetails(hostPid_, core, executable_, options_.backtrace, liveBacktrace_);
         end.crashDetails = crashDetails_;
     } else if (hangBacktrace_) {
         crashDetails_ = QStringLiteral("The controller host was process %1; the bench ended it where it waited, so it "

@@ -137,6 +137,12 @@ private:
     void noticeStopped();
     // Waits for the host's exit (or kills it) and notes how it ended.
     void reap(std::chrono::milliseconds grace);
+    // Waits at most grace for the host to end, answering its crash notice meanwhile; true when it has ended.
+    bool awaitHostExit(std::chrono::milliseconds grace);
+    // With IsolationOptions::backtrace: when the host has told of a fatal signal and waits, takes
+    // every thread's backtrace from it, lets it go on to die of its signal and waits for its end.
+    // True when it had told of one. Costs a poll when it has not.
+    bool takeCrashNotice();
     QString howItEnded() const;
     // Tells options_.hostEnded, once, how the host ended.
     void tellEnded();
@@ -152,6 +158,7 @@ private:
     std::unique_ptr<LaunchedHost> host_;
     QLocalSocket *channel_ = nullptr;
     QSocketNotifier *hostExit_ = nullptr;  // readable once the host has ended
+    QSocketNotifier *crashNotice_ = nullptr;  // readable once the host tells of a fatal signal, or has ended
     wire::FrameReader reader_;
     quint32 nextSequence_ = 1;
     quint32 deliveringNumber_ = 0;
@@ -181,6 +188,7 @@ private:
     std::optional<HostShutdown> shutdown_;
     SanitizerLog sanitizerLog_;
     std::optional<QString> hangBacktrace_;  // set when the host was ended for keeping a call waiting
+    QString liveBacktrace_;  // taken from the host as it crashed, when it told of its signal
     QStringList untoldReports_;   // reported between calls: failed with the next call
     QString untoldWhen_;          // when they came: "after SetSwitch returned"
 };

@@ -2,7 +2,8 @@
 // Debugging a plugin as its author does: the faulty plugin built with a sanitizer, run in a host
 // that preloads that sanitizer's runtime (kaleidon-check --sanitizer, and the supervisor's calls);
 // a host that waits for a debugger before it loads the plugin, with gdb attached in batch mode;
-// and kaleidon-check --case, which runs one case alone.
+// kaleidon-check --case, which runs one case alone; and --backtrace on a machine where no core can be
+// written, where the backtrace comes from the dying host.
 #include "ControllerFailure.h"
 #include "HostProcesses.h"
 #include "IsolatedController.h"
@@ -14,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -76,17 +79,25 @@ CheckRun finish(QProcess &process, const QTemporaryDir &folder)
     return run;
 }
 
-void startCheck(QProcess &process, const QTemporaryDir &folder, const QStringList &arguments, const QString &fault)
+void startCheck(QProcess &process, const QTemporaryDir &folder, const QStringList &arguments, const QString &fault,
+                bool coreLimitZero = false)
 {
     process.setProcessEnvironment(checkEnvironment(fault));
+    // As where cores are turned off for good: no process of the run may raise the limit again.
+    if (coreLimitZero)
+        process.setChildProcessModifier([] {
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+        });
     process.start(checkTool, QStringList{u"--json"_qs, folder.filePath(u"report.json"_qs)} + arguments);
 }
 
-CheckRun check(const QStringList &arguments, const QString &fault = {})
+CheckRun check(const QStringList &arguments, const QString &fault = {}, bool coreLimitZero = false)
 {
     QTemporaryDir folder;
     QProcess process;
-    startCheck(process, folder, arguments, fault);
+    process.setWorkingDirectory(folder.path());
+    startCheck(process, folder, arguments, fault, coreLimitZero);
     return finish(process, folder);
 }
 
@@ -119,6 +130,8 @@ private slots:
     void sanitizerReportFailsTheCall();
     void hostWaitsForADebugger_data();
     void hostWaitsForADebugger();
+    void aCrashWithNoCoreHasTheLiveHostsBacktrace_data();
+    void aCrashWithNoCoreHasTheLiveHostsBacktrace();
     void oneCaseRunsAlone();
     void unknownCaseIsRefused();
 };
@@ -256,6 +269,64 @@ void DebuggingRunsTest::hostWaitsForADebugger()
     run.errors.prepend(errors);
     QVERIFY2(run.status == status, qPrintable(run.output + run.errors));
     QVERIFY2(run.output.contains(checkSays), qPrintable(run.output));
+}
+
+void DebuggingRunsTest::aCrashWithNoCoreHasTheLiveHostsBacktrace_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("says");  // in the report's text, in order
+    const QString noCore = u"it dumped no core, since the hard core size limit is 0"_qs;
+    const QString live = u"Backtrace of the crashing thread, taken from the live process as it crashed (gdb -p "_qs;
+    const QString segfault = u"signal 11 (Segmentation fault)"_qs;
+    QTest::newRow("a crash in a call")
+        << "GameList:segfault" << QStringList{u"--backtrace"_qs, u"--case"_qs, u"game-list"_qs} << 1
+        << QStringList{u"got: The controller stopped during GameList: "_qs + segfault, noCore, live,
+                       u"(anonymous namespace)::crash () at "_qs, u"FaultyController::GameList"_qs, u"Every other thread:"_qs};
+    // The main thread's stack is full: the handler runs on a stack of its own.
+    QTest::newRow("a stack overflow in a call")
+        << "GameList:stackoverflow" << QStringList{u"--backtrace"_qs, u"--case"_qs, u"game-list"_qs} << 1
+        << QStringList{u"got: The controller stopped during GameList: "_qs + segfault, noCore, live,
+                       u"overflowStack"_qs, u"(the frames past the innermost 100 are not shown)"_qs};
+    QTest::newRow("an abort in a call")
+        << "GameList:abort" << QStringList{u"--backtrace"_qs, u"--case"_qs, u"game-list"_qs} << 1
+        << QStringList{u"got: The controller stopped during GameList: signal 6 (Aborted)"_qs, noCore, live, u"abort"_qs,
+                       u"FaultyController::GameList"_qs};
+    // Told as a crash in a call is: the host's id, its core, its backtrace.
+    QTest::newRow("a crash in the factory")
+        << "factory:segfault" << QStringList{u"--backtrace"_qs} << 2
+        << QStringList{u"The plugin could not be loaded: The controller stopped during the controller's creation: "_qs
+                           + segfault,
+                       u"\nThe controller host was process "_qs, noCore, live, u"FaultyPlugin::createController"_qs,
+                       u"FAILED: nothing was checked"_qs};
+    QTest::newRow("a crash in the factory, without --backtrace")
+        << "factory:segfault" << QStringList() << 2
+        << QStringList{u"The plugin could not be loaded: The controller stopped during the controller's creation: "_qs
+                           + segfault,
+                       u"\nThe controller host was process "_qs,
+                       u"; it dumped no core, since the core size limit is 0 (run with --backtrace"_qs,
+                       u"FAILED: nothing was checked"_qs};
+}
+
+void DebuggingRunsTest::aCrashWithNoCoreHasTheLiveHostsBacktrace()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QStringList, says);
+#ifdef KALEIDON_SANITIZED_EXIT
+    QSKIP("a sanitized host reports the crash itself and exits: it dies of no signal");
+#endif
+    const CheckRun run = check(arguments << faultyPlugin, fault, true);
+    QVERIFY2(run.status == status, qPrintable(run.output + run.errors));
+    qsizetype at = 0;
+    for (const QString &text : says) {
+        at = run.output.indexOf(text, at);
+        QVERIFY2(at >= 0, qPrintable(u"no \"%1\" in order in:\n%2"_qs.arg(text, run.output)));
+    }
+    // With --backtrace the backtrace is the live host's, and never one that was not asked for.
+    QCOMPARE(run.output.contains(u"taken from the live process"_qs), arguments.contains(u"--backtrace"_qs));
 }
 
 void DebuggingRunsTest::oneCaseRunsAlone()

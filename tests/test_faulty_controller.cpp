@@ -31,7 +31,7 @@
 #include <csignal>
 #include <functional>
 
-#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -92,6 +92,25 @@ void whileWaiting(QObject *owner, std::function<bool()> check)
     timer->start();
 }
 
+// The core size limit at 0, hard limit too, as where cores are turned off for good, until the
+// scope ends (when this process may raise its limit again).
+class NoCoresScope
+{
+public:
+    NoCoresScope()
+    {
+        ::getrlimit(RLIMIT_CORE, &before_);
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+    }
+    ~NoCoresScope() { ::setrlimit(RLIMIT_CORE, &before_); }
+    NoCoresScope(const NoCoresScope &) = delete;
+    NoCoresScope &operator=(const NoCoresScope &) = delete;
+
+private:
+    rlimit before_{};
+};
+
 }  // namespace
 
 class FaultyControllerTest : public QObject
@@ -104,6 +123,8 @@ private slots:
     void aFaultIsAMessageNamingTheCall_data();
     void aFaultIsAMessageNamingTheCall();
     void aCrashBetweenCallsIsToldOnce();
+    void aCrashWithNoCoreShowsTheLiveHostsBacktrace_data();
+    void aCrashWithNoCoreShowsTheLiveHostsBacktrace();
     void aScreenReadersPressDuringACallCallsNothing_data();
     void aScreenReadersPressDuringACallCallsNothing();
     void aCabinetPressThatEndsTheControllerIsOneMessage_data();
@@ -208,6 +229,55 @@ void FaultyControllerTest::aCrashBetweenCallsIsToldOnce()
     QVERIFY(boxes.buttons.first().contains(restartCaption));
     QTest::qWait(100);
     QCOMPARE(boxes.texts.size(), 1);
+}
+
+void FaultyControllerTest::aCrashWithNoCoreShowsTheLiveHostsBacktrace_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("says");  // in the box, in order
+    const QString details = u"The controller host was process "_qs;
+    const QString noCore = u"it dumped no core, since the hard core size limit is 0"_qs;
+    const QString live = u"Backtrace of the crashing thread, taken from the live process as it crashed (gdb -p "_qs;
+    QTest::newRow("a crash in Start")
+        << "StartEmulation:segfault"
+        << QStringList{u"The controller stopped during StartEmulation: "_qs + segfaultCause, details, noCore, live,
+                       u"crash () at "_qs, u"FaultyController::StartEmulation"_qs, u"The last calls before it stopped:"_qs};
+    QTest::newRow("a stack overflow in Start")
+        << "StartEmulation:stackoverflow"
+        << QStringList{u"The controller stopped during StartEmulation: "_qs + segfaultCause, details, noCore, live,
+                       u"overflowStack"_qs};
+    // The window cannot load: the box tells of the crash as of one in a call.
+    QTest::newRow("a crash in the factory")
+        << "factory:segfault"
+        << QStringList{u"The controller stopped during the controller's creation: "_qs + segfaultCause, details, noCore,
+                       live, u"FaultyPlugin::createController"_qs};
+}
+
+void FaultyControllerTest::aCrashWithNoCoreShowsTheLiveHostsBacktrace()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, says);
+#ifdef KALEIDON_SANITIZED_EXIT
+    QSKIP("a sanitized host reports the crash itself and exits: it dies of no signal");
+#endif
+    const NoCoresScope noCores;
+    FaultyBench bench(fault, true, [](SupervisorOptions &options) { options.isolation.backtrace = true; });
+    BoxAnswerer boxes;
+    const bool opened = bench.open();
+    if (opened) {
+        QVERIFY(pickGame(bench.window(), u"Alpha"_qs));
+        bench.click("StartButton");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty(), 30000);
+    const QString &text = boxes.texts.first();
+    qsizetype at = 0;
+    for (const QString &part : says) {
+        at = text.indexOf(part, at);
+        QVERIFY2(at >= 0, qPrintable(u"no \"%1\" in order in:\n%2"_qs.arg(part, text)));
+    }
+    QVERIFY2(boxes.fitted.first(), "the crash message is taller than the screen");
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(bench.window().isVisible(), opened);
 }
 
 void FaultyControllerTest::aScreenReadersPressDuringACallCallsNothing_data()

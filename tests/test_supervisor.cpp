@@ -536,11 +536,18 @@ void SupervisorTest::shutdownSaysHowTheHostEnded_data()
     QTest::addColumn<bool>("cleanly");
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("eventsAfter");
-    QTest::newRow("a clean end") << "" << true << "exited with status 0" << 0;
-    QTest::newRow("a destructor that hangs") << "destructor:block" << false << "killed after 3 s" << 0;
-    QTest::newRow("a destructor that crashes") << "destructor:abort" << false << "signal 6 (Aborted)" << 0;
+    QTest::addColumn<bool>("backtrace");  // IsolationOptions::backtrace
+    QTest::newRow("a clean end") << "" << true << "exited with status 0" << 0 << false;
+    QTest::newRow("a destructor that hangs") << "destructor:block" << false << "killed after 3 s" << 0 << false;
+    QTest::newRow("a destructor that crashes") << "destructor:abort" << false << "signal 6 (Aborted)" << 0 << false;
+    // The host waits for its backtrace to be taken, then dies of its own signal, not of the bench's kill.
+    QTest::newRow("a destructor that crashes, with its backtrace")
+        << "destructor:abort" << false << "signal 6 (Aborted)" << 0 << true;
+    QTest::newRow("a destructor that hangs, with a backtrace asked for")
+        << "destructor:block" << false << "killed after 3 s" << 0 << true;
     // Raised while the destructor ran, as a controller joining its thread does: none came after it returned.
-    QTest::newRow("a destructor that raises events") << "destructor:events" << true << "exited with status 0" << 0;
+    QTest::newRow("a destructor that raises events") << "destructor:events" << true << "exited with status 0" << 0
+                                                     << false;
 }
 
 void SupervisorTest::shutdownSaysHowTheHostEnded()
@@ -549,15 +556,23 @@ void SupervisorTest::shutdownSaysHowTheHostEnded()
     QFETCH(bool, cleanly);
     QFETCH(QString, how);
     QFETCH(int, eventsAfter);
+    QFETCH(bool, backtrace);
     FaultScope scope(fault);
+    QTemporaryDir scratch;
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(scratch.path());  // where a host may dump its core
+    const auto back = qScopeGuard([&] { QDir::setCurrent(home); });
     IsolationOptions options;
     options.pluginFile = faultyPlugin;
+    options.backtrace = backtrace;
     std::unique_ptr<ControllerProxy> proxy = startIsolatedController(options);
     QVERIFY(proxy->hostRunning());
     const HostShutdown shutdown = proxy->shutdown();
     QCOMPARE(shutdown.how, how);
     QCOMPARE(shutdown.exitedCleanly, cleanly);
     QCOMPARE(shutdown.eventsAfterDestruction, eventsAfter);
+    QCOMPARE(proxy->crashDetails().contains(u"taken from the live process as it crashed"_qs),
+             backtrace && how.startsWith(u"signal"));
     QVERIFY(!proxy->hostRunning());
     QVERIFY(childProcesses().isEmpty());
     QCOMPARE(failureOf([&] { proxy->GetSwitch(1); }).code(), ControllerFailure::NoController);
@@ -606,14 +621,19 @@ void SupervisorTest::aCrashReportHasTheHostsCoreAndBacktrace()
                                                 + u"; it dumped a core: "_qs
                                                 + QRegularExpression::escape(scratch.filePath(u"core"_qs)))),
              qPrintable(report));
-    // The crashing thread, down to the line of the plugin that crashed.
-    QVERIFY2(report.contains(QRegularExpression(u"\n#0 .*crash \\(\\) at .*FaultyPlugin.cpp:\\d+"_qs)),
+    // Taken from the host as it died, the crashing thread first, from the line of the plugin that
+    // crashed on; and the host still died of its signal, leaving its core.
+    QVERIFY2(report.contains(QRegularExpression(u"\nBacktrace of the crashing thread, taken from the live process as it "
+                                                "crashed \\(gdb -p \\d+\\):\nThread 1 .*\n#\\d+ .*crash \\(\\) at "
+                                                ".*FaultyPlugin.cpp:\\d+"_qs)),
              qPrintable(report));
     QVERIFY2(report.contains(u"FaultyController::StartEmulation"_qs), qPrintable(report));
+    QVERIFY2(!report.contains(u"<signal handler called>"_qs), qPrintable(report));
     const std::optional<Trace> trace = readTraceFile(options.traceFile, &error);
     QVERIFY2(trace, qPrintable(error));
     const auto ended = *std::find_if(trace->records.cbegin(), trace->records.cend(),
                                      [](const TraceRecord &record) { return record.what == u"host-ended"; });
+    QCOMPARE(ended.details.value(u"signal").toInt(), SIGSEGV);
     QCOMPARE(ended.details.value(u"core_dumped").toBool(), true);
     QCOMPARE(ended.details.value(u"core").toString(), scratch.filePath(u"core"_qs));
     QCOMPARE(ended.details.value(u"report").toString(), report);

@@ -6,6 +6,7 @@
 // SetBorderX, SetBorderY, SetWindowX, SetWindowY, destructor. Faults:
 //   segfault        a write through a null pointer
 //   abort           std::abort()
+//   stackoverflow   recurses until the calling thread's stack overflows
 //   exit3           std::exit(3), as ported emulator code does
 //   terminate       std::terminate()
 //   throw42         throw 42 (not an exception class at all)
@@ -176,6 +177,19 @@ void startSleep(const char *seconds, bool detached)
     std::abort();  // not reached
 }
 
+// Never true: it keeps the recursion below from being endless to the compiler.
+volatile int deepestFrame = -1;
+
+// Each frame holds a block of its own, so that the stack overflows after a few thousand calls.
+[[gnu::noinline]] int overflowStack(int depth)
+{
+    volatile char block[1024];
+    block[0] = char(depth);
+    if (depth == deepestFrame)
+        return 0;
+    return overflowStack(depth + 1) + block[0];
+}
+
 }  // namespace
 
 class FaultyController : public FakeController
@@ -212,6 +226,8 @@ public:
             crash();
         if (kind == u"abort")
             std::abort();
+        if (kind == u"stackoverflow")
+            overflowStack(0);
         if (kind == u"exit3")
             std::exit(3);
         if (kind == u"terminate")
