@@ -296,13 +296,13 @@ void DebuggingRunsTest::aCrashWithNoCoreHasTheLiveHostsBacktrace_data()
     // Told as a crash in a call is: the host's id, its core, its backtrace.
     QTest::newRow("a crash in the factory")
         << "factory:segfault" << QStringList{u"--backtrace"_qs} << 2
-        << QStringList{u"The plugin could not be loaded: The controller stopped during the controller's creation: "_qs
+        << QStringList{u"No controller could be created: The controller stopped during the controller's creation: "_qs
                            + segfault,
                        u"\nThe controller host was process "_qs, noCore, live, u"FaultyPlugin::createController"_qs,
                        u"FAILED: nothing was checked"_qs};
     QTest::newRow("a crash in the factory, without --backtrace")
         << "factory:segfault" << QStringList() << 2
-        << QStringList{u"The plugin could not be loaded: The controller stopped during the controller's creation: "_qs
+        << QStringList{u"No controller could be created: The controller stopped during the controller's creation: "_qs
                            + segfault,
                        u"\nThe controller host was process "_qs,
                        u"; it dumped no core, since the core size limit is 0 (run with --backtrace"_qs,
