@@ -12,6 +12,7 @@
 #include "NumberField.h"
 #include "NewLinesAnnouncement.h"
 #include "NumberText.h"
+#include "PlainToolTip.h"
 #include "ScriptPlayer.h"
 #include "ScriptRecorder.h"
 #include "SolenoidListView.h"
@@ -223,7 +224,8 @@ void BenchWindow::fitCaptions()
     // The selector's caption is its current entry: "<Default>" fits, and any entry shows in full
     // as its tooltip, for game names longer than the selector is wide.
     fitCaption(*GameNames, defaultGameEntry);
-    connect(GameNames, &QComboBox::currentTextChanged, GameNames, &QComboBox::setToolTip);
+    connect(GameNames, &QComboBox::currentTextChanged, GameNames,
+            [this](const QString &name) { setPlainToolTip(GameNames, name); });
 }
 
 void BenchWindow::chainTabOrder()

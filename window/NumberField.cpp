@@ -3,6 +3,7 @@
 
 #include "Announcer.h"
 #include "MessageBox.h"
+#include "PlainToolTip.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -20,7 +21,8 @@ const QString unacceptableStyle =
 bool showAcceptance(QLineEdit *field, const QString &hint)
 {
     const bool acceptable = hint.isEmpty();
-    field->setToolTip(acceptable ? field->text() : hint);
+    // The text may be the controller's, or whatever the user typed: shown as it is.
+    setPlainToolTip(field, acceptable ? field->text() : hint);
     const QVariant shown = field->property(acceptableProperty);  // unset: never marked
     if ((!shown.isValid() || shown.toBool()) == acceptable)
         return false;  // re-polishing a style sheet on every keystroke is needless work
