@@ -189,7 +189,8 @@ void ControllerSupervisor::destroyController()
                              .arg(sanitizerTitle(options_.isolation.sanitizer),
                                   reportHeadline(end.sanitizerReports.first())),
                          end.sanitizerReports.size());
-        if (!end.exitedCleanly)
+        // A host that had ended before (a crash told as it happened) destroyed nothing.
+        if (!end.exitedCleanly && !end.hadEnded)
             reportBreach(QStringLiteral("unclean-exit"),
                          QStringLiteral("The controller's host %1 after the controller was destroyed (a thread left "
                                         "running at destruction?)").arg(end.how));

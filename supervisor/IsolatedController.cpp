@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocalSocket>
+#include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QFile>
 #include <QScopeGuard>
@@ -141,7 +142,8 @@ HostShutdown ControllerProxy::shutdown()
     if (shutdown_)
         return *shutdown_;
     HostShutdown result;
-    if (hostRunning()) {
+    result.hadEnded = !hostRunning();
+    if (!result.hadEnded) {
         letGo_ = true;
         send(wire::encode(wire::Destroy{}));
         // Blocking waits only: the bench is letting the controller go and runs nothing meanwhile.
@@ -155,12 +157,9 @@ HostShutdown ControllerProxy::shutdown()
             readChannel();
             takeCrashNotice();
         }
+        // What the host sent after its Destroyed mark, up to its end, is read as it is reaped:
+        // events raised once the controller was gone.
         reap(std::max(0ms, shutdownGrace - std::chrono::milliseconds(waited.elapsed())));
-        // What the host sent after its Destroyed mark, up to its end: events raised once the
-        // controller was gone.
-        while (channel_->state() == QLocalSocket::ConnectedState && channel_->waitForReadyRead(0)) {
-        }
-        readChannel();
     } else {
         reap(shutdownGrace);
     }
@@ -486,17 +485,28 @@ void ControllerProxy::noticeStopped()
 void ControllerProxy::reap(std::chrono::milliseconds grace)
 {
     ChildProcess &process = host_->process;
+    // The host's end of the channel closes as the host ends, moments before the host is gone; a
+    // host still running well after that closed its channel or exec'd another program, and can
+    // never answer again.
+    const bool channelGone =
+        process.running() && (channel_->state() != QLocalSocket::ConnectedState || channelClosed());
+    if (channelGone)
+        grace = std::min(grace, closedChannelGrace);
     if (process.running() && !awaitHostExit(std::max(grace, 1ms))) {
         if (endedHow_.isEmpty())
-            endedHow_ = QStringLiteral("killed after %1 s").arg(shutdownGrace.count() / 1000);
+            endedHow_ = channelGone ? QStringLiteral("ended after it closed its channel to the bench")
+                                    : QStringLiteral("killed after %1 s").arg(shutdownGrace.count() / 1000);
         process.kill();
         process.waitForExit(-1ms);
     }
     // The host leads a process group: what the controller started in it ends with the host, also
     // when the host could not end it itself (a crash, a kill). A contained host's namespace has
-    // ended with it already, with everything in it.
-    if (hostPid_ > 0 && !process.contained() && !process.running())
+    // ended with it already, with everything in it. Once only, right after the host's end: later,
+    // its number may be another program's.
+    if (hostPid_ > 0 && !process.contained() && !process.running() && !std::exchange(groupEnded_, true))
         ::kill(-pid_t(hostPid_), SIGKILL);
+    if (!process.running())
+        closeChannel();
     tellEnded();
 }
 
@@ -535,6 +545,19 @@ bool ControllerProxy::takeCrashNotice()
     ::send(report, &goOn, 1, MSG_NOSIGNAL);
     host_->process.waitForExit(shutdownGrace);
     return true;
+}
+
+void ControllerProxy::closeChannel()
+{
+    if (channel_->state() == QLocalSocket::UnconnectedState)
+        return;
+    // Its own end is closed by now, and all it wrote is in the socket: that is read, then the
+    // channel closes, so that nothing a process it left running writes there is listened to. The
+    // proxy tells of the host's end itself: the channel's signals say nothing meanwhile.
+    const QSignalBlocker quiet(channel_);
+    channel_->waitForReadyRead(0);
+    readChannel();
+    channel_->abort();
 }
 
 void ControllerProxy::tellEnded()

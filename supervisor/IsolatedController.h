@@ -28,6 +28,7 @@ class QSocketNotifier;
 struct HostShutdown
 {
     bool exitedCleanly = false;            // exit status 0, no signal, within the grace period
+    bool hadEnded = false;                 // it had ended before it was let go: no controller was destroyed
     QString how;                           // e.g. "exited with status 0", "signal 11 (Segmentation fault)", "killed after 3 s"
     std::chrono::microseconds destroyTook{0}; // time the controller's destructor took in the host
     int eventsAfterDestruction = 0;        // events that reached the bench after the controller was destroyed
@@ -45,6 +46,9 @@ class ControllerProxy : public ForwardingController
 public:
     // How long a host may take to end after the controller was let go before it is killed.
     static constexpr std::chrono::milliseconds shutdownGrace{3000};
+    // How long a host that still runs once its end of the channel has closed may take to end
+    // before it is killed: a host ends moments after its descriptors close.
+    static constexpr std::chrono::milliseconds closedChannelGrace{500};
     // A call that has not returned after this long is reported by callWaiting() (dialogs excepted).
     static constexpr std::chrono::milliseconds hangNotice{5000};
 
@@ -135,7 +139,8 @@ private:
     // The host has ended: when ("during StartEmulation") and how, as a HostCrashed failure.
     [[noreturn]] void failStopped(const QString &when);
     void noticeStopped();
-    // Waits for the host's exit (or kills it) and notes how it ended.
+    // Waits for the host's exit (or kills it), ends its process group, closes the channel and notes
+    // how it ended.
     void reap(std::chrono::milliseconds grace);
     // Waits at most grace for the host to end, answering its crash notice meanwhile; true when it has ended.
     bool awaitHostExit(std::chrono::milliseconds grace);
@@ -143,6 +148,8 @@ private:
     // every thread's backtrace from it, lets it go on to die of its signal and waits for its end.
     // True when it had told of one. Costs a poll when it has not.
     bool takeCrashNotice();
+    // Once the host has ended: reads what it sent before it ended, then closes the channel.
+    void closeChannel();
     QString howItEnded() const;
     // Tells options_.hostEnded, once, how the host ended.
     void tellEnded();
@@ -169,6 +176,7 @@ private:
     QDateTime launchedAt_;
     QString crashDetails_;  // once a crash of the host was reaped: its id, core and backtrace
     bool endTold_ = false;
+    bool groupEnded_ = false;  // the host's process group was ended once the host had ended
 
     ControllerEventSink batchSink_;  // when set, takes the events in place of the signals
     std::vector<ControllerEvent> batch_;  // the batch handed to batchSink_, kept for its capacity

@@ -130,6 +130,7 @@ private slots:
     void aCabinetPressThatEndsTheControllerIsOneMessage_data();
     void aCabinetPressThatEndsTheControllerIsOneMessage();
     void aCrashedControllerRestartsFromTheMessage();
+    void aProcessLeftOnTheChannelIsNotListenedTo();
     void withNoControllerEveryHandlerSaysSo();
     void aHangIsShownAndEndsWhenTheUserSays();
     void theControllersDialogsStayAboveTheWindow();
@@ -165,6 +166,13 @@ void FaultyControllerTest::aFaultIsAMessageNamingTheCall_data()
         QTest::addRow("%s in Start", hostile)
             << true << u"StartEmulation:"_qs + QLatin1String(hostile) << "Start"
             << "The controller stopped during StartEmulation: ended after it sent what this bench cannot read" << true;
+    // A host that can no longer answer: it is ended at once, not after the grace of a host that ends.
+    QTest::newRow("the channel closed in Start")
+        << true << "StartEmulation:closechannel" << "Start"
+        << "The controller stopped after StartEmulation returned: ended after it closed its channel to the bench" << true;
+    QTest::newRow("another program exec'd in Start")
+        << true << "StartEmulation:exec" << "Start"
+        << "The controller stopped during StartEmulation: ended after it closed its channel to the bench" << true;
     for (const bool isolated : {true, false}) {
         const char *mode = isolated ? "isolated" : "in-process";
         QTest::addRow("throw 42 in Start, %s", mode) << isolated << "StartEmulation:throw42" << "Start"
@@ -206,7 +214,7 @@ void FaultyControllerTest::aFaultIsAMessageNamingTheCall()
         QVERIFY2(boxes.fitted.first(), "the crash message is taller than the screen");
         QVERIFY2(boxes.selectable.first(), "the crash message's text cannot be selected");
         // A host that ended by itself is described; one the bench ended for a breach is not a crash.
-        if (isolated && !says.contains(u"ended after it sent"))
+        if (isolated && !says.contains(u"ended after it"))
             QVERIFY2(boxes.texts.first().contains(u"The controller host was process "_qs), qPrintable(boxes.texts.first()));
         QVERIFY(childProcesses().isEmpty());
     } else {
@@ -370,9 +378,29 @@ void FaultyControllerTest::aCrashedControllerRestartsFromTheMessage()
     for (const char *name : {"StartButton", "StopButton", "PauseButton", "DownButton"})
         QVERIFY2(!bench.control(name)->isEnabled(), name);
     QCOMPARE(bench.logLines(), pickedGameLines);
+    // The crash was told once, as it happened: letting the crashed host go destroyed no controller,
+    // so it is no breach of its own.
+    const auto *breach = bench.window().findChild<QDialog *>(u"BreachNotice"_qs);
+    QVERIFY2(!breach || !breach->isVisible(), qPrintable(breach->findChild<QLabel *>()->text()));
     QVERIFY(startGame(bench.window()));
     QCOMPARE(bench.calls().last(), u"StartEmulation"_qs);
     QCOMPARE(hostProcesses().size(), 1);
+}
+
+// A process the controller left behind with the host's end of the channel writes onto it: once the
+// bench has ended the host for it, the channel is closed and nothing more is read.
+void FaultyControllerTest::aProcessLeftOnTheChannelIsNotListenedTo()
+{
+    FaultyBench bench(u"StartEmulation:chattychild"_qs, true);
+    QVERIFY(bench.open());
+    BoxAnswerer boxes;
+    QVERIFY(pickGame(bench.window(), u"Alpha"_qs));
+    bench.click("StartButton");
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.first().contains(u"ended after it sent what this bench cannot read"_qs),
+             qPrintable(boxes.texts.first()));
+    QTRY_VERIFY2(bench.recorded().contains(u"channel-closed"_qs), "the bench still reads the ended host's channel");
+    QVERIFY(bench.window().isVisible());
 }
 
 void FaultyControllerTest::withNoControllerEveryHandlerSaysSo()

@@ -33,6 +33,10 @@
 //   fork            starts "sleep 1000" as a child and notes "forked(<pid>)" in the recording file
 //   daemon          starts "sleep 1001" detached: a child in a session of its own forks it and exits;
 //                   notes "forked(<pid>)" of the detached process
+//   closechannel    closes the host's end of its channel to the bench, and returns: the host runs on
+//   exec            execs "sleep 1000" in place of the host
+//   chattychild     starts a detached process (a session of its own) that writes onto the host's channel
+//                   for ever, and notes "channel-closed" in the recording file once it cannot
 //   deepreply       writes onto the host's channel a reply whose result is a list nested 30,000 deep
 //   hugelist        writes onto the host's channel a reply whose result says it holds 4 billion values
 //   cutshort        writes onto the host's channel a reply whose result's text ends before its length says
@@ -81,6 +85,7 @@
 #include <cerrno>
 #include <poll.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +173,31 @@ void startSleep(const char *seconds, bool detached)
     noteOwnPid();
     ::execlp("sleep", "sleep", seconds, static_cast<char *>(nullptr));
     ::_exit(127);
+}
+
+// Starts a detached process that writes onto the host's channel, which it inherited, until it can
+// no longer, then notes so.
+void startChattyChild()
+{
+    const pid_t child = ::fork();
+    if (child != 0) {
+        ::waitpid(child, nullptr, 0);
+        return;
+    }
+    ::setsid();
+    if (::fork() != 0)
+        ::_exit(0);
+    const char junk[512] = {};
+    while (::send(hostChannelFd, junk, sizeof junk, MSG_NOSIGNAL) > 0 || errno == EAGAIN || errno == EINTR)
+        ::usleep(1000);
+    const char *file = std::getenv("KALEIDON_RECORDING_FILE");
+    const int descriptor = file ? ::open(file, O_WRONLY | O_APPEND | O_CREAT, 0644) : -1;
+    if (descriptor >= 0) {
+        const char line[] = "channel-closed\n";
+        ssize_t written = ::write(descriptor, line, sizeof line - 1);
+        (void)written;
+    }
+    ::_exit(0);
 }
 
 [[noreturn]] void crash()
@@ -308,6 +338,12 @@ public:
             startSleep("1000", false);
         if (kind == u"daemon")
             startSleep("1001", true);
+        if (kind == u"closechannel")
+            ::close(hostChannelFd);
+        if (kind == u"exec")
+            ::execlp("sleep", "sleep", "1000", static_cast<char *>(nullptr));
+        if (kind == u"chattychild")
+            startChattyChild();
         if (kind == u"deepreply")
             writeHostileReply([](QDataStream &out) {
                 for (int i = 0; i < 30000; ++i)
