@@ -1,10 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Feeds the fuzzer's bytes to the channel's reader as a host's stream, and every frame it cuts to
 // the decoder of that frame's kind, as the bench and the host read them.
+#include "GameListShape.h"
 #include "WireFormat.h"
 
 #include <cstddef>
 #include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // As in the bench and the host: a game list's item the channel does not carry is read as this.
+    qRegisterMetaType<ForeignValue>();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
