@@ -388,9 +388,12 @@ void FaultyControllerTest::aCrashedControllerRestartsFromTheMessage()
 }
 
 // A process the controller left behind with the host's end of the channel writes onto it: once the
-// bench has ended the host for it, the channel is closed and nothing more is read.
+// bench has ended the host for it, the channel is closed and nothing more is read. (In the host's
+// namespace, the writer ends with the host: it is left behind only where the kernel refuses one.)
 void FaultyControllerTest::aProcessLeftOnTheChannelIsNotListenedTo()
 {
+    qputenv("KALEIDON_TEST_REFUSE_NAMESPACES", "1");
+    const auto allowed = qScopeGuard([] { qunsetenv("KALEIDON_TEST_REFUSE_NAMESPACES"); });
     FaultyBench bench(u"StartEmulation:chattychild"_qs, true);
     QVERIFY(bench.open());
     BoxAnswerer boxes;
