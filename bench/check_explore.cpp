@@ -3,12 +3,16 @@
 // fresh controller host, the hosts' processes included), on the simulator at 1, 2, 4 and 8 jobs,
 // against the fairest baseline: the same sequences through one host kept for all of them, which is
 // what exploring without isolation would cost. Then the time to find and shrink a fault that only
-// a sequence of calls reaches, on one job and on one per core, within a 60 s budget.
+// a sequence of calls reaches, on one job and on one per core, within a 60 s budget. Hosts are
+// forked from a warm launcher, as kaleidon-check forks them; the last lines run the campaign again
+// with every host exec'd, as without one.
 //
 //   check-explore [sequences]   (default 200)
 #include "CountArgument.h"
 #include "Exploration.h"
 #include "GameListShape.h"
+#include "HostLaunch.h"
+#include "WarmLauncher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -93,6 +97,9 @@ int main(int argc, char *argv[])
                 "other cases\n",
                 QThread::idealThreadCount(), average.constData());
 
+    std::string error;
+    const bool warm = WarmLauncher::startShared(defaultHostExecutable().toStdString(), &error);
+    std::printf("check-explore: hosts forked from a warm launcher: %s\n", warm ? "yes" : error.c_str());
     const double baseline = oneHost(sequences);
     std::printf("check-explore baseline=one-host sequences=%d steps=%d seconds=%.2f sequences_per_s=%.1f\n", sequences,
                 steps, baseline, sequences / baseline);
@@ -111,5 +118,18 @@ int main(int argc, char *argv[])
     }
     for (const int jobs : {1, QThread::idealThreadCount()})
         printLine("sequence-fault", explore(campaign(100000, jobs, 60), sequenceFault(), QString()));
+    // What the launcher saves: the same campaigns with every host exec'd.
+    WarmLauncher::stopShared();
+    double execSingle = 0;
+    for (const int jobs : {1, 8}) {
+        const ExploreOutcome outcome = explore(campaign(sequences * jobs, jobs, 0), simulator(), QString());
+        printLine("simulator-exec", outcome);
+        const double rate = outcome.sequencesRun / outcome.exploreSeconds;
+        if (jobs == 1)
+            execSingle = rate;
+        else
+            std::printf("check-explore scaling-exec jobs=%d speedup=%.2f of_linear=%.0f%%\n", jobs, rate / execSingle,
+                        100.0 * rate / execSingle / jobs);
+    }
     return 0;
 }

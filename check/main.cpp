@@ -13,6 +13,7 @@
 #include "Reports.h"
 #include "RunCollector.h"
 #include "TraceFormat.h"
+#include "WarmLauncher.h"
 #include "WorkingFolder.h"
 #include "ScriptCheck.h"
 
@@ -133,6 +134,17 @@ void failRequiredSkips(QList<CaseResult> &cases, const QStringList &required)
     }
 }
 
+// The check starts hundreds of hosts: each is forked from one warm launcher rather than exec'd.
+// A host with a sanitizer's runtime preloaded is exec'd, as is every one once the launcher has gone.
+void startLauncher(const IsolationOptions &host)
+{
+    if (host.sanitizer != Sanitizer::None)
+        return;
+    const QString executable = host.hostExecutable.isEmpty() ? defaultHostExecutable() : host.hostExecutable;
+    std::string error;
+    WarmLauncher::startShared(executable.toStdString(), &error);
+}
+
 int runCheck(CheckOptions options)
 {
     // A case asked for by name is run, also one that runs only when asked for.
@@ -157,6 +169,7 @@ int runCheck(CheckOptions options)
     host.waitingForDebugger = promptForDebugger;
     // Another build of the host, to check this tool itself against one.
     host.hostExecutable = qEnvironmentVariable("KALEIDON_CONTROLLER_HOST");
+    startLauncher(host);
     const PartRunner runPart = [&](Group group, GroupSink &sink) {
         const bool runsAGame = group == Group::Lifetime || group == Group::Stress;
         const QString gameToRun = runsAGame ? collector.gamesRan().value(0) : QString();

@@ -5,17 +5,21 @@
 //   kaleidon-controller-host --channel-fd FD --program-id ID [--plugin-file FILE]
 //                            [--frame-interval-ms MS] [--event-bound EVENTS] [--search-path DIR]...
 //                            [--call-state-fd FD] [--crash-report-fd FD] [--wait-for-debugger]
+//   kaleidon-controller-host --launcher FD   (a warm launcher, whose forks are hosts: WarmLauncher.h)
 #include "ControllerFacility.h"
 #include "ChildProcesses.h"
 #include "ControllerServer.h"
 #include "DebuggerWait.h"
 #include "FatalSignals.h"
+#include "WarmLauncher.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 
 namespace {
@@ -54,6 +58,12 @@ OutgoingChannel::Pacing pacingFrom(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    // A launcher comes back from here only in each host it forks, with that host's arguments.
+    if (argc == 3 && std::strcmp(argv[1], "--launcher") == 0) {
+        const LaunchedArguments launched = serveLaunches(std::atoi(argv[2]));
+        argc = launched.count;
+        argv = launched.values;
+    }
     // The controller's lines reach the bench's output as they are written, also when it crashes.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // Controllers show dialogs and windows of their own: a full widgets application.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ChildProcess.h"
 
-#include "ChildSide.h"
+#include "KeeperClone.h"
+#include "WarmLauncher.h"
 
 #include <algorithm>
 #include <atomic>
@@ -72,83 +73,25 @@ struct OpenDescriptors
     }
 };
 
-// The namespaces a contained child's keeper was last made with; 0 once the kernel refused them.
-std::atomic<long> namespaceFlags{-1};
+// The process a process descriptor refers to, as /proc names it; 1 when that cannot be read.
+pid_t processOf(int pidfd)
+{
+    std::FILE *info = std::fopen(("/proc/self/fdinfo/" + std::to_string(pidfd)).c_str(), "re");
+    if (!info)
+        return 1;
+    char line[128];
+    long pid = 1;
+    while (std::fgets(line, sizeof line, info))
+        if (std::strncmp(line, "Pid:", 4) == 0)
+            pid = std::strtol(line + 4, nullptr, 10);
+    std::fclose(info);
+    return pid > 0 ? pid_t(pid) : 1;
+}
 
 bool namespacesRefusedForTests()
 {
     const char *refuse = std::getenv("KALEIDON_TEST_REFUSE_NAMESPACES");
     return refuse && *refuse && std::strcmp(refuse, "0") != 0;
-}
-
-// The namespaces to try, best first: a PID namespace alone where this program may make one (root),
-// else one inside a user namespace of its own.
-std::vector<long> namespaceCandidates()
-{
-    const long known = namespaceFlags.load();
-    if (known >= 0)
-        return known == 0 ? std::vector<long>{} : std::vector<long>{known};
-    if (::geteuid() == 0)
-        return {CLONE_NEWPID, CLONE_NEWPID | CLONE_NEWUSER};
-    return {CLONE_NEWPID | CLONE_NEWUSER};
-}
-
-// The errors by which the kernel says it makes no such namespace here: not allowed (a
-// container's seccomp, unprivileged user namespaces switched off), not built in, none left.
-bool refusal(int error)
-{
-    return error == EPERM || error == EINVAL || error == ENOSPC || error == EUSERS || error == EACCES;
-}
-
-KeeperPlan keeperPlan(int notes, long flags)
-{
-    KeeperPlan keeper;
-    keeper.notes = notes;
-    keeper.mapIds = (flags & CLONE_NEWUSER) != 0;
-    std::snprintf(keeper.uidMap, sizeof keeper.uidMap, "%u %u 1\n", unsigned(::geteuid()), unsigned(::geteuid()));
-    std::snprintf(keeper.gidMap, sizeof keeper.gidMap, "%u %u 1\n", unsigned(::getegid()), unsigned(::getegid()));
-    return keeper;
-}
-
-// Clones the keeper of plan's child. Its id, with *notes set to the read end of its notes; 0 when
-// the kernel refused every namespace tried; -1 with error set when no process could be made.
-pid_t cloneKeeper(const ChildPlan &plan, int *notes, std::string *error)
-{
-    if (namespacesRefusedForTests())
-        return 0;
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        *error = errorText("pipe2", errno);
-        return -1;
-    }
-    pid_t pid = 0;
-    int cloneError = 0;
-    for (const long flags : namespaceCandidates()) {
-        const KeeperPlan keeper = keeperPlan(ends[1], flags);
-        // A raw clone, as fork is made, with the namespaces fork cannot make.
-        pid = pid_t(::syscall(SYS_clone, flags | SIGCHLD, 0L, 0L, 0L, 0L));
-        if (pid == 0)
-            keepChild(plan, keeper);
-        cloneError = errno;
-        if (pid > 0) {
-            namespaceFlags = flags;
-            break;
-        }
-        if (!refusal(cloneError))
-            break;
-        pid = 0;
-    }
-    ::close(ends[1]);
-    if (pid <= 0) {
-        ::close(ends[0]);
-        if (pid == 0)
-            namespaceFlags = 0;
-        else
-            *error = errorText("clone", cloneError);
-        return pid < 0 ? -1 : 0;
-    }
-    *notes = ends[0];
-    return pid;
 }
 
 }  // namespace
@@ -200,16 +143,35 @@ std::optional<ChildProcess> ChildProcess::begin(const ChildSpawn &spawn, std::st
     plan.report = report[1];
     plan.inChild = &spawn.inChild;
     plan.endsWithParent = spawn.endsWithParent ? ::getpid() : 0;
+    plan.dumpCore = spawn.dumpCore;
+    plan.ownProcessGroup = spawn.ownProcessGroup;
 
     ChildProcess child;
     child.execReport_ = report[0];
-    if (spawn.contained) {
-        const pid_t keeper = cloneKeeper(plan, &child.notes_, error);
-        if (keeper < 0) {
+    if (child.beginThroughLauncher(spawn, placed, report[1])) {
+        ::close(report[1]);
+        return child;
+    }
+    if (spawn.contained && !namespacesRefusedForTests()) {
+        int notes[2];
+        if (::pipe2(notes, O_CLOEXEC) != 0) {
+            *error = errorText("pipe2", errno);
             ::close(report[1]);
             return std::nullopt;
         }
-        child.keeperPid_ = keeper > 0 ? keeper : -1;
+        const KeeperStart keeper = cloneKeeper(plan, notes[1], false);
+        ::close(notes[1]);
+        if (keeper.outcome == KeeperStart::Started) {
+            child.keeperPid_ = keeper.pid;
+            child.notes_ = notes[0];
+        } else {
+            ::close(notes[0]);
+        }
+        if (keeper.outcome == KeeperStart::Failed) {
+            *error = errorText("clone", keeper.error);
+            ::close(report[1]);
+            return std::nullopt;
+        }
     }
     if (!child.contained()) {
         // fork, not vfork: vfork holds this thread until the child's exec is done, which takes from
@@ -228,6 +190,44 @@ std::optional<ChildProcess> ChildProcess::begin(const ChildSpawn &spawn, std::st
     // (The C library's pidfd_open() is declared without C linkage here: the system call itself.)
     child.descriptor_ = int(::syscall(SYS_pidfd_open, child.waited(), 0));
     return child;
+}
+
+bool ChildProcess::beginThroughLauncher(const ChildSpawn &spawn, const std::vector<std::pair<int, int>> &placed,
+                                        int report)
+{
+    if (!spawn.launcher || !spawn.contained || spawn.inChild || namespacesRefusedForTests()
+        || !spawn.launcher->serves(spawn.executable, spawn.environment))
+        return false;
+    LaunchRequest request;
+    request.arguments = {spawn.executable};
+    request.arguments.insert(request.arguments.end(), spawn.arguments.begin(), spawn.arguments.end());
+    request.environment = spawn.environment;
+    char folder[4096];
+    request.folder = ::getcwd(folder, sizeof folder) ? folder : "";
+    request.dumpCore = spawn.dumpCore;
+    request.ownProcessGroup = spawn.ownProcessGroup;
+    int notes[2];
+    if (::pipe2(notes, O_CLOEXEC) != 0)
+        return false;
+    std::vector<int> descriptors{report, notes[1]};
+    for (const auto &[source, place] : placed) {
+        descriptors.push_back(source);
+        request.places.push_back(place);
+    }
+    int pidfd = -1;
+    const int error = spawn.launcher->launch(request, descriptors, &pidfd);
+    ::close(notes[1]);
+    if (error != 0 || pidfd < 0) {
+        ::close(notes[0]);
+        if (pidfd >= 0)
+            ::close(pidfd);
+        return false;
+    }
+    launched_ = true;
+    descriptor_ = pidfd;
+    notes_ = notes[0];
+    keeperPid_ = processOf(pidfd);
+    return true;
 }
 
 bool ChildProcess::confirmStarted(std::string *error)
@@ -284,7 +284,7 @@ void ChildProcess::readNotes(bool block)
 
 ChildProcess::ChildProcess(ChildProcess &&other) noexcept
     : pid_(std::exchange(other.pid_, -1)), ownPid_(std::exchange(other.ownPid_, -1)),
-      keeperPid_(std::exchange(other.keeperPid_, -1)), descriptor_(std::exchange(other.descriptor_, -1)),
+      keeperPid_(std::exchange(other.keeperPid_, -1)), launched_(std::exchange(other.launched_, false)), descriptor_(std::exchange(other.descriptor_, -1)),
       execReport_(std::exchange(other.execReport_, -1)), notes_(std::exchange(other.notes_, -1)),
       keeperTold_(std::exchange(other.keeperTold_, std::nullopt)), exit_(std::exchange(other.exit_, std::nullopt))
 {
@@ -295,6 +295,7 @@ ChildProcess &ChildProcess::operator=(ChildProcess &&other) noexcept
     std::swap(pid_, other.pid_);
     std::swap(ownPid_, other.ownPid_);
     std::swap(keeperPid_, other.keeperPid_);
+    std::swap(launched_, other.launched_);
     std::swap(descriptor_, other.descriptor_);
     std::swap(execReport_, other.execReport_);
     std::swap(notes_, other.notes_);
@@ -344,12 +345,27 @@ bool ChildProcess::waitForExit(std::chrono::milliseconds timeout)
 
 void ChildProcess::kill()
 {
-    if (waited() > 0 && !exit_)
+    if (launched_ && !exit_)
+        ::syscall(SYS_pidfd_send_signal, descriptor_, SIGKILL, nullptr, 0);
+    else if (waited() > 0 && !exit_)
         ::kill(waited(), SIGKILL);
 }
 
 bool ChildProcess::reap(bool block)
 {
+    if (launched_) {
+        // The launcher reaps the keeper; its descriptor is readable once it has ended.
+        pollfd ended{descriptor_, POLLIN, 0};
+        int ready = 0;
+        do {
+            ready = ::poll(&ended, 1, block ? -1 : 0);
+        } while (ready < 0 && errno == EINTR);
+        if (ready != 1)
+            return false;
+        readNotes(false);
+        exit_ = keeperTold_.value_or(ChildExit{true, SIGKILL, false});
+        return true;
+    }
     siginfo_t info{};
     int result = 0;
     do {

@@ -14,6 +14,8 @@
 
 #include <sys/types.h>
 
+class WarmLauncher;
+
 // How a child ended.
 struct ChildExit
 {
@@ -38,6 +40,8 @@ struct ChildSpawn
     std::function<void()> inChild;
     // The child gets SIGKILL when the thread that started it ends, however it ends.
     bool endsWithParent = false;
+    bool dumpCore = false;         // its core may be as large as the system allows
+    bool ownProcessGroup = false;  // it leads a process group of its own
     // The child runs as the second process of a PID namespace of its own (and, unless this
     // program may make one without, of a user namespace mapping the user's own ids), whose first
     // is a keeper: the keeper reaps what is handed to it, passes on how the child ended, and ends
@@ -46,6 +50,10 @@ struct ChildSpawn
     // namespaces (or KALEIDON_TEST_REFUSE_NAMESPACES is set, for tests only), the child is
     // started as without; contained() tells which it was.
     bool contained = false;
+    // A contained child with no step of its own (inChild) is forked from this launcher, when it
+    // serves the executable and environment, rather than exec'd; else, or once the launcher has
+    // gone, it is started as without.
+    WarmLauncher *launcher = nullptr;
 };
 
 class ChildProcess
@@ -98,10 +106,14 @@ private:
     pid_t waited() const { return keeperPid_ > 0 ? keeperPid_ : pid_; }
     // Reads the keeper's notes that have come, blocking until one has when block.
     void readNotes(bool block);
+    // Asks spawn.launcher for the child; false, leaving this as it was, when the launcher does not
+    // start it.
+    bool beginThroughLauncher(const ChildSpawn &spawn, const std::vector<std::pair<int, int>> &placed, int report);
 
     pid_t pid_ = -1;
     pid_t ownPid_ = -1;
     pid_t keeperPid_ = -1;
+    bool launched_ = false;  // the keeper is a launcher's child, not this program's: watched through descriptor_ alone
     int descriptor_ = -1;
     int execReport_ = -1;  // until the exec is confirmed: closed by the exec, or holds why it failed
     int notes_ = -1;       // a contained child's keeper's notes

@@ -8,6 +8,7 @@
 #include <linux/close_range.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,7 +75,7 @@ void unblockAllSignals()
 // Moves the report pipe (and extra, when not -1) above every place, puts each source at its
 // place, and leaves every other descriptor to close at exec: not one some library opened
 // without close-on-exec, nor one another thread opened meanwhile.
-void placeDescriptors(const ChildPlan &plan, int &report, int *extra)
+int placeDescriptors(const ChildPlan &plan, int &report, int *extra)
 {
     // Each source is moved out of the way first, since one may sit on another's place; the
     // copies dup2 makes at the places are the ones the program keeps (not close-on-exec).
@@ -99,10 +100,12 @@ void placeDescriptors(const ChildPlan &plan, int &report, int *extra)
             ::syscall(SYS_fcntl, descriptor, F_SETFD, FD_CLOEXEC);
     }
     ::syscall(SYS_close_range, unsigned(highestPlace + 1), ~0U, unsigned(CLOSE_RANGE_CLOEXEC));
+    return highestPlace;
 }
 
-// After placeDescriptors: asks for the parent's end, runs the step and execs.
-[[noreturn]] void runAndExec(const ChildPlan &plan, int report)
+// After placeDescriptors: asks for the parent's end, and sets up what the plan asks for. False,
+// having told why, when the child must end.
+void prepareChild(const ChildPlan &plan)
 {
     if (plan.endsWithParent > 0) {
         ::syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
@@ -112,11 +115,46 @@ void placeDescriptors(const ChildPlan &plan, int &report, int *extra)
     // A handler's disposition is reset by exec, an ignored signal's and the mask are not.
     setDefaultAction(SIGPIPE);
     unblockAllSignals();
+    if (plan.dumpCore) {
+        rlimit limit{};
+        if (::syscall(SYS_prlimit64, 0, RLIMIT_CORE, nullptr, &limit) == 0) {
+            limit.rlim_cur = limit.rlim_max;
+            ::syscall(SYS_prlimit64, 0, RLIMIT_CORE, &limit, nullptr);
+        }
+    }
+    if (plan.ownProcessGroup)
+        ::syscall(SYS_setpgid, 0, 0);
     if (plan.inChild && *plan.inChild)
         (*plan.inChild)();
+}
+
+[[noreturn]] void runAndExec(const ChildPlan &plan, int report)
+{
+    prepareChild(plan);
     ::syscall(SYS_execve, plan.executable, plan.argv, plan.envp);
     tellFailure(report, StepExec, errno);
     endNow(127);
+}
+
+// What an exec would have done for a child that goes on in this program: its folder and
+// environment, and every descriptor but its places closed (the report among them, which tells
+// its start).
+void continueInChild(const ChildPlan &plan, int report, int highestPlace, const char *folder)
+{
+    prepareChild(plan);
+    if (folder && *folder && ::syscall(SYS_chdir, folder) != 0) {
+        tellFailure(report, StepChdir, errno);
+        endNow(127);
+    }
+    environ = const_cast<char **>(plan.envp);
+    // The name an exec would have given it (the kernel keeps 15 characters), not its keeper's.
+    const char *name = plan.argv[0];
+    for (const char *at = plan.argv[0]; *at; ++at) {
+        if (*at == '/')
+            name = at + 1;
+    }
+    ::syscall(SYS_prctl, PR_SET_NAME, name, 0, 0, 0);
+    ::syscall(SYS_close_range, unsigned(highestPlace + 1), ~0U, 0U);
 }
 
 // The id of this thread's only child as /proc's namespace numbers it (the one this program's
@@ -191,10 +229,12 @@ void execChild(const ChildPlan &plan)
     runAndExec(plan, report);
 }
 
-void keepChild(const ChildPlan &plan, const KeeperPlan &keeper)
+namespace {
+
+// The keeper's first steps, before it starts its child: its ids, its parent's end, its signals and
+// descriptors. Returns the highest place.
+int prepareKeeper(const ChildPlan &plan, const KeeperPlan &keeper, int &report, int &notes)
 {
-    int report = plan.report;
-    int notes = keeper.notes;
     if (keeper.mapIds)
         mapIds(keeper, report);
     ::syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
@@ -210,12 +250,13 @@ void keepChild(const ChildPlan &plan, const KeeperPlan &keeper)
     }
     unblockAllSignals();
     // The keeper holds what the child holds, its standard streams among them, and nothing of the starter's.
-    placeDescriptors(plan, report, &notes);
-    ChildPlan child = plan;
-    child.endsWithParent = 1;  // this keeper
-    const long pid = ::syscall(SYS_clone, long(SIGCHLD), 0L, 0L, 0L, 0L);
-    if (pid == 0)
-        runAndExec(child, report);
+    return placeDescriptors(plan, report, &notes);
+}
+
+// Once the child (pid) is started: tells of it, lets go of all but the notes, and reaps whatever
+// is handed to it until the child ends; its own end then ends the rest.
+[[noreturn]] void keepUntilChildEnds(int report, int notes, long pid)
+{
     if (pid < 0) {
         tellFailure(report, StepFork, errno);
         endNow(127);
@@ -223,7 +264,6 @@ void keepChild(const ChildPlan &plan, const KeeperPlan &keeper)
     tellNote(notes, ChildStarted, std::int32_t(childIdInProc()), std::int32_t(pid));
     ::syscall(SYS_close_range, 3U, unsigned(notes - 1), 0U);
     ::syscall(SYS_close_range, unsigned(notes + 1), ~0U, 0U);
-    // Reaps whatever is handed to it, until the child ends; its own end then ends the rest.
     for (;;) {
         siginfo_t info{};
         if (::syscall(SYS_waitid, P_ALL, 0, &info, WEXITED, nullptr) < 0) {
@@ -236,4 +276,35 @@ void keepChild(const ChildPlan &plan, const KeeperPlan &keeper)
             endNow(0);
         }
     }
+}
+
+}  // namespace
+
+void keepChild(const ChildPlan &plan, const KeeperPlan &keeper)
+{
+    int report = plan.report;
+    int notes = keeper.notes;
+    prepareKeeper(plan, keeper, report, notes);
+    ChildPlan child = plan;
+    child.endsWithParent = 1;  // this keeper
+    const long pid = ::syscall(SYS_clone, long(SIGCHLD), 0L, 0L, 0L, 0L);
+    if (pid == 0)
+        runAndExec(child, report);
+    keepUntilChildEnds(report, notes, pid);
+}
+
+void keepForkedChild(const ChildPlan &plan, const KeeperPlan &keeper, const char *folder)
+{
+    int report = plan.report;
+    int notes = keeper.notes;
+    const int highestPlace = prepareKeeper(plan, keeper, report, notes);
+    ChildPlan child = plan;
+    child.endsWithParent = 1;  // this keeper
+    // The C library's fork, which sets up the child's own thread for the library (its id, its locks).
+    const long pid = ::fork();
+    if (pid == 0) {
+        continueInChild(child, report, highestPlace, folder);
+        return;
+    }
+    keepUntilChildEnds(report, notes, pid);
 }

@@ -18,7 +18,7 @@ struct StartFailure
     std::int32_t step = 0;
     std::int32_t error = 0;
 };
-enum StartStep : std::int32_t { StepExec, StepSetgroups, StepUidMap, StepGidMap, StepFork };
+enum StartStep : std::int32_t { StepExec, StepSetgroups, StepUidMap, StepGidMap, StepFork, StepChdir };
 // "execve", "uid_map", ...: the name an error text gives the step.
 const char *startStepName(std::int32_t step);
 
@@ -43,6 +43,8 @@ struct ChildPlan
     const std::function<void()> *inChild = nullptr;
     // The parent the child must still have once it asked for SIGKILL at its parent's end; 0: it does not ask.
     pid_t endsWithParent = 0;
+    bool dumpCore = false;          // its core may be as large as the system allows
+    bool ownProcessGroup = false;   // it leads a process group of its own
 };
 
 // How the keeper sets itself up: the user namespace's maps, preformatted ("1000 1000 1\n").
@@ -61,3 +63,8 @@ struct KeeperPlan
 // its end on keeper.notes, and ends right after it, which ends whatever is left in the namespace.
 // Gets SIGKILL when the thread that started it ends, which ends the namespace too.
 [[noreturn]] void keepChild(const ChildPlan &plan, const KeeperPlan &keeper);
+// The same for a child that goes on in this program instead of an exec (plan.executable is
+// ignored): the keeper starts it with the C library's fork, so this program must have had one
+// thread when the keeper was cloned. Returns in that child alone, once its descriptors, folder and
+// environment (plan.envp) are in place, every other descriptor closed.
+void keepForkedChild(const ChildPlan &plan, const KeeperPlan &keeper, const char *folder);

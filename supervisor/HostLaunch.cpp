@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "HostLaunch.h"
 
+#include "WarmLauncher.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcessEnvironment>
@@ -8,9 +10,7 @@
 
 #include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -22,19 +22,6 @@ std::vector<std::string> localStrings(const QStringList &strings)
     for (const QString &text : strings)
         local.push_back(text.toStdString());
     return local;
-}
-
-// Runs in the host's process between fork and exec: system calls only.
-void prepareHostChild(bool dumpCore)
-{
-    if (dumpCore) {
-        rlimit limit{};
-        if (::syscall(SYS_prlimit64, 0, RLIMIT_CORE, nullptr, &limit) == 0) {
-            limit.rlim_cur = limit.rlim_max;
-            ::syscall(SYS_prlimit64, 0, RLIMIT_CORE, &limit, nullptr);
-        }
-    }
-    ::syscall(SYS_setpgid, 0, 0);  // a group of its own, which the bench ends with the host
 }
 
 }  // namespace
@@ -141,9 +128,11 @@ std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options)
         spawn.descriptors.push_back({launched->callState.descriptor(), hostCallStateFd});
     if (crashReportEnd >= 0)
         spawn.descriptors.push_back({crashReportEnd, hostCrashReportFd});
-    spawn.inChild = [dumpCore = command.dumpCore] { prepareHostChild(dumpCore); };
+    spawn.dumpCore = command.dumpCore;
+    spawn.ownProcessGroup = true;  // a group of its own, which the bench ends with the host
     spawn.endsWithParent = true;
     spawn.contained = true;
+    spawn.launcher = WarmLauncher::shared();
     std::string error;
     std::optional<ChildProcess> process = ChildProcess::begin(spawn, &error);
     ::close(hostEnd);

@@ -29,6 +29,15 @@ inline bool isKeeper(const QString &pid)
     return name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "kaleidon-keeper";
 }
 
+// Every process below process pid: its children, theirs, and so on.
+inline QStringList descendantProcesses(const QString &pid)
+{
+    QStringList below;
+    for (const QString &child : childProcesses(pid))
+        below << child << descendantProcesses(child);
+    return below;
+}
+
 // The controller hosts process pid started: its children, a contained host's keeper replaced by
 // the host it keeps.
 inline QStringList hostProcesses(const QString &pid = QStringLiteral("self"))
@@ -45,6 +54,17 @@ inline bool hostsAreContained()
 {
     const QStringList children = childProcesses();
     return !children.isEmpty() && std::all_of(children.cbegin(), children.cend(), isKeeper);
+}
+
+// The process the faulty plugin started and noted in its recording file ("forked(PID)"); 0
+// until it has.
+inline pid_t notedProcess(const QString &recording)
+{
+    QFile file(recording);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QString noted = QString::fromUtf8(file.readAll()).split(u'\n').filter(u"forked("_qs).value(0);
+    return pid_t(noted.section(u'(', 1).section(u')', 0, 0).toInt());
 }
 
 // How a host that wrote through a null pointer is reported. A sanitizer catches the bad write

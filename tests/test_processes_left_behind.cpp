@@ -14,16 +14,6 @@ namespace {
 const QString checkTool = QStringLiteral(KALEIDON_CHECK_EXECUTABLE);
 const QString faultyPlugin = QStringLiteral(KALEIDON_FAULTY_PLUGIN_FILE);
 
-// The process the controller noted in recording ("forked(PID)"); 0 until it has.
-pid_t notedProcess(const QString &recording)
-{
-    QFile file(recording);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QString noted = QString::fromUtf8(file.readAll()).split(u'\n').filter(u"forked("_qs).value(0);
-    return pid_t(noted.section(u'(', 1).section(u')', 0, 0).toInt());
-}
-
 }  // namespace
 
 class ProcessesLeftBehindTest : public QObject
@@ -59,8 +49,9 @@ void ProcessesLeftBehindTest::whatTheControllerStartedEndsWhenTheCheckIsKilled()
     pid_t started = 0;
     QTRY_VERIFY_WITH_TIMEOUT((started = notedProcess(recording)) > 0, 30000);
     QCOMPARE(::kill(started, 0), 0);
-    const QStringList children = childProcesses(QString::number(check.processId()));
-    if (!std::all_of(children.cbegin(), children.cend(), isKeeper))
+    // Its hosts' keepers are its own children, or a warm launcher's.
+    const QStringList below = descendantProcesses(QString::number(check.processId()));
+    if (std::none_of(below.cbegin(), below.cend(), isKeeper))
         QSKIP("the kernel refuses the host's namespaces here, so a process the controller started is not held");
     ::kill(pid_t(check.processId()), SIGKILL);
     QVERIFY(check.waitForFinished());
