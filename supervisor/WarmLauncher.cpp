@@ -18,12 +18,13 @@ std::unique_ptr<WarmLauncher> &sharedLauncher()
     return launcher;
 }
 
-// The dynamic loader's settings in environment (LD_PRELOAD, LD_LIBRARY_PATH, ...), in order.
+// The settings in environment that take effect only as a program starts, in order: the dynamic
+// loader's (LD_PRELOAD, LD_LIBRARY_PATH, ...) and the C library's tunables.
 std::vector<std::string> loaderSettings(const std::vector<std::string> &environment)
 {
     std::vector<std::string> settings;
     for (const std::string &setting : environment) {
-        if (setting.rfind("LD_", 0) == 0)
+        if (setting.rfind("LD_", 0) == 0 || setting.rfind("GLIBC_TUNABLES=", 0) == 0 || setting.rfind("MALLOC_", 0) == 0)
             settings.push_back(setting);
     }
     std::sort(settings.begin(), settings.end());

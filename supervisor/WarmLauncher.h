@@ -25,7 +25,8 @@ public:
     static void stopShared();
 
     // Whether it starts executable with environment as an exec would: the same executable, and
-    // the same settings for the dynamic loader (LD_*), which a fork cannot change.
+    // the same settings for the dynamic loader and the C library's start (LD_*, GLIBC_TUNABLES,
+    // MALLOC_*), which a fork cannot change.
     bool serves(const std::string &executable, const std::vector<std::string> &environment) const;
     // Asks for a child: 0 and its keeper's process descriptor, or an errno (ENOTCONN once the
     // launcher has gone, for good).
