@@ -254,7 +254,7 @@ void DebuggingRunsTest::hostWaitsForADebugger()
     const qint64 host = waitingHost(process, errors);
     QVERIFY2(host > 0, qPrintable(errors));
     // The id the user's gdb takes: the host's as this side sees it, not its own in its namespace.
-    QVERIFY2(hostProcesses(QString::number(process.processId())).contains(QString::number(host)), qPrintable(errors));
+    QVERIFY2(descendantProcesses(QString::number(process.processId())).contains(QString::number(host)), qPrintable(errors));
     QTest::qWait(int(attachAfter.count()));
     QVERIFY2(process.state() == QProcess::Running, "kaleidon-check went on without the debugger");
     QStringList arguments{u"-batch"_qs, u"-nx"_qs, u"-p"_qs, QString::number(host)};
