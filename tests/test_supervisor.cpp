@@ -125,6 +125,7 @@ private slots:
     void shutdownSaysHowTheHostEnded_data();
     void shutdownSaysHowTheHostEnded();
     void theTraceHoldsEveryCallInOrder();
+    void aCrashReportHasTheHostsCoreAndBacktrace_data();
     void aCrashReportHasTheHostsCoreAndBacktrace();
     void aHangsReportSaysWhereItWaited();
     void everyBreachIsTracedWithTheRunsTotal_data();
@@ -594,12 +595,34 @@ void SupervisorTest::theTraceHoldsEveryCallInOrder()
                                 u"SetSwitch(6, 1)"_qs, u"StartEmulation(0, 99)"_qs}));
 }
 
+void SupervisorTest::aCrashReportHasTheHostsCoreAndBacktrace_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("backtrace");  // what follows the first line, a regular expression
+    // Taken from the host as it died, the crashing thread first, from the line of the plugin that
+    // crashed on; and the host still died of its signal, leaving its core.
+    QTest::newRow("a crash in a call")
+        << "StartEmulation:segfault"
+        << R"re(\nBacktrace of the crashing thread, taken from the live process as it crashed \(gdb -p \d+\):\n)re"
+           R"re(Thread 1 .*\n#\d+ .*crash \(\) at .*FaultyPlugin.cpp:\d+\n(.*\n)*#\d+ .*FaultyController::StartEmulation)re";
+    // A thread whose stack is full cannot run the handler: the host dies at once, and the
+    // backtrace comes from its core.
+    QTest::newRow("a stack overflow in a thread of the controller's")
+        << "StartEmulation:threadoverflow"
+        << R"re(\nBacktrace of the crashing thread \(gdb .*kaleidon-controller-host .*core\):\n#0 .*overflowStack)re";
+}
+
 void SupervisorTest::aCrashReportHasTheHostsCoreAndBacktrace()
 {
+    QFETCH(QString, fault);
+    QFETCH(QString, backtrace);
 #ifdef KALEIDON_SANITIZED_EXIT
     QSKIP("a sanitized host turns core dumps off");
 #endif
-    const FaultScope fault(u"StartEmulation:segfault"_qs);
+    rlimit coreLimit{};
+    if (::getrlimit(RLIMIT_CORE, &coreLimit) == 0 && coreLimit.rlim_max == 0)
+        QSKIP("the hard core size limit is 0: no core can be dumped");
+    const FaultScope scope(fault);
     QTemporaryDir scratch;
     const QString home = QDir::currentPath();
     QDir::setCurrent(scratch.path());  // where the host dumps its core
@@ -621,13 +644,7 @@ void SupervisorTest::aCrashReportHasTheHostsCoreAndBacktrace()
                                                 + u"; it dumped a core: "_qs
                                                 + QRegularExpression::escape(scratch.filePath(u"core"_qs)))),
              qPrintable(report));
-    // Taken from the host as it died, the crashing thread first, from the line of the plugin that
-    // crashed on; and the host still died of its signal, leaving its core.
-    QVERIFY2(report.contains(QRegularExpression(u"\nBacktrace of the crashing thread, taken from the live process as it "
-                                                "crashed \\(gdb -p \\d+\\):\nThread 1 .*\n#\\d+ .*crash \\(\\) at "
-                                                ".*FaultyPlugin.cpp:\\d+"_qs)),
-             qPrintable(report));
-    QVERIFY2(report.contains(u"FaultyController::StartEmulation"_qs), qPrintable(report));
+    QVERIFY2(report.contains(QRegularExpression(backtrace)), qPrintable(report));
     QVERIFY2(!report.contains(u"<signal handler called>"_qs), qPrintable(report));
     const std::optional<Trace> trace = readTraceFile(options.traceFile, &error);
     QVERIFY2(trace, qPrintable(error));

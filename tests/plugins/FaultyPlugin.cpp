@@ -7,6 +7,7 @@
 //   segfault        a write through a null pointer
 //   abort           std::abort()
 //   stackoverflow   recurses until the calling thread's stack overflows
+//   threadoverflow  a thread of the controller recurses until its stack overflows; the call waits for it
 //   exit3           std::exit(3), as ported emulator code does
 //   terminate       std::terminate()
 //   throw42         throw 42 (not an exception class at all)
@@ -258,6 +259,8 @@ public:
             std::abort();
         if (kind == u"stackoverflow")
             overflowStack(0);
+        if (kind == u"threadoverflow")
+            std::thread([] { overflowStack(0); }).join();
         if (kind == u"exit3")
             std::exit(3);
         if (kind == u"terminate")
