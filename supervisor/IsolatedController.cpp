@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QFile>
@@ -359,6 +360,11 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
     const Clock::time_point began = Clock::now();
     Clock::time_point counted = began;
     bool reported = false;
+    // However the wait ends, by the reply or by a failure, the call it reported is over.
+    const auto settled = qScopeGuard([this, &reported] {
+        if (reported)
+            emit callSettled();
+    });
     quint64 received = bytesReceived_;  // read here, or by readChannel() as the channel's slot
     for (;;) {
         readChannel();
@@ -395,8 +401,6 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
             tick = std::min(tick, timeout - waited);
         waitForChannel(tick);
     }
-    if (reported)
-        emit callSettled();
 }
 
 bool ControllerProxy::channelClosed() const

@@ -94,7 +94,7 @@ Q_SIGNALS:
     void hostStopped(qint32 code, const QString &description, bool duringCall);
     // A call has been waiting for its reply this long (repeated while it waits, from hangNotice on).
     void callWaiting(const QString &operation, qint64 milliseconds);
-    // The call that callWaiting() reported has ended.
+    // The call that callWaiting() reported has ended, by its reply or by a failure.
     void callSettled();
 
 protected:

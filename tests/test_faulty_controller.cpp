@@ -133,6 +133,7 @@ private slots:
     void aProcessLeftOnTheChannelIsNotListenedTo();
     void withNoControllerEveryHandlerSaysSo();
     void aHangIsShownAndEndsWhenTheUserSays();
+    void theHangNoticeGoesWithTheCallItTold();
     void theControllersDialogsStayAboveTheWindow();
     void breachesAreToldAsTheyHappen_data();
     void breachesAreToldAsTheyHappen();
@@ -549,6 +550,29 @@ void FaultyControllerTest::breachesAreToldAsTheyHappen()
     QVERIFY(!bench.calls().contains(u"MechValue"_qs));  // the click was dropped, not run after the call
     QCOMPARE(boxes.texts.size(), 0);                       // told without a modal box
     QVERIFY2(!notice->isActiveWindow(), "the notice took the focus from the window");
+}
+
+// The host ends by itself while the hang notice shows: the notice goes with the call it told of,
+// and does not stay over the window once the bench has said how the call ended.
+void FaultyControllerTest::theHangNoticeGoesWithTheCallItTold()
+{
+    FaultyBench bench(u"StartEmulation:block"_qs, true);
+    QVERIFY(bench.open());
+    BoxAnswerer boxes;
+    QVERIFY(pickGame(bench.window(), u"Alpha"_qs));
+    whileWaiting(&bench.window(), [&] {
+        const auto *hang = bench.window().findChild<QDialog *>(u"HangNotice"_qs);
+        if (!hang || !hang->isVisible())
+            return false;
+        for (const QString &host : hostProcesses())
+            ::kill(pid_t(host.toInt()), SIGKILL);
+        return true;
+    });
+    bench.click("StartButton");
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.first().startsWith(u"The controller stopped during StartEmulation: signal 9"_qs),
+             qPrintable(boxes.texts.first()));
+    QVERIFY(!bench.window().findChild<QDialog *>(u"HangNotice"_qs)->isVisible());
 }
 
 void FaultyControllerTest::theControllersDialogsStayAboveTheWindow()
