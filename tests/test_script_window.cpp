@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -49,6 +50,7 @@ private slots:
     void recordedSessionPlaysBackHeadless();
     void playedScriptMakesItsCallsInOrder();
     void stopEndsThePlayback();
+    void aRecordingGoesWhereItWasNamed();
 
 private:
     template <typename Widget>
@@ -191,6 +193,28 @@ void TestScriptWindow::stopEndsThePlayback()
     // The window is the user's again.
     QTest::mouseClick(fixture.control<QPushButton>("StartButton"), Qt::LeftButton);
     QVERIFY(fixture.fake().calls(everyStepCall).contains("StartEmulation(0, 99)"));
+}
+
+// A recording named relative to the folder the bench started in goes there, whatever folder the
+// process is in when the window closes: a controller in the bench's own process may change it.
+void TestScriptWindow::aRecordingGoesWhereItWasNamed()
+{
+    QTemporaryDir started, changedTo;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(started.path()));
+    window_ = std::make_unique<BenchWindow>(facility_, SupervisorOptions{});  // in-process
+    window_->recordScript(QStringLiteral("session.jsonl"));
+    QVERIFY(window_->load());
+    window_->show();
+    QVERIFY(QDir::setCurrent(changedTo.path()));  // as the controller's chdir() would
+    window_->close();
+    const QString error = window_->saveRecording();
+    window_.reset();
+    QDir::setCurrent(before);
+    QCOMPARE(error, QString());
+    QVERIFY(QFile::exists(started.filePath(QStringLiteral("session.jsonl"))));
+    QVERIFY(QFile::exists(started.filePath(QStringLiteral("session.golden.jsonl"))));
+    QVERIFY(!QFile::exists(changedTo.filePath(QStringLiteral("session.jsonl"))));
 }
 
 QTEST_MAIN(TestScriptWindow)

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -373,7 +374,9 @@ kaleidon::Controller &BenchWindow::controller() const
 
 void BenchWindow::recordScript(const QString &file)
 {
-    recordingFile_ = file;
+    // Named from the folder the bench was started in: a controller running in the bench's own
+    // process may change the current folder before the recording is saved.
+    recordingFile_ = QFileInfo(file).absoluteFilePath();
     recorder_ = std::make_unique<ScriptRecorder>([this]() -> kaleidon::Controller & { return *supervisor_.controller(); });
 }
 
