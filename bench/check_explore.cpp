@@ -20,6 +20,8 @@
 #include <QThread>
 
 #include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,13 +56,35 @@ ExploreOptions campaign(int sequences, int jobs, int seconds)
     return options;
 }
 
-void printLine(const char *subject, const ExploreOutcome &outcome)
+// Processor time of this program and of every process below it so far: its own, that of the
+// children it has reaped (with theirs), and the launcher's and its reaped children's, read live.
+double processorSeconds()
+{
+    rusage own{}, reaped{};
+    ::getrusage(RUSAGE_SELF, &own);
+    ::getrusage(RUSAGE_CHILDREN, &reaped);
+    const auto seconds = [](const timeval &time) { return double(time.tv_sec) + time.tv_usec / 1e6; };
+    double total = seconds(own.ru_utime) + seconds(own.ru_stime) + seconds(reaped.ru_utime) + seconds(reaped.ru_stime);
+    if (const WarmLauncher *launcher = WarmLauncher::shared()) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(launcher->pid()));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            // utime, stime, cutime, cstime: fields 14 to 17 of stat, here from its third on.
+            for (int field = 11; field <= 14; ++field)
+                total += fields.value(field).toDouble() / double(::sysconf(_SC_CLK_TCK));
+        }
+    }
+    return total;
+}
+
+void printLine(const char *subject, const ExploreOutcome &outcome, double processor)
 {
     const double perSecond = outcome.exploreSeconds > 0 ? outcome.sequencesRun / outcome.exploreSeconds : 0;
     std::printf("check-explore subject=%s jobs=%d sequences=%d steps=%d seconds=%.2f sequences_per_s=%.1f "
-                "shrink_seconds=%.2f%s\n",
+                "cpu_ms_per_sequence=%.1f shrink_seconds=%.2f%s\n",
                 subject, outcome.jobs, outcome.sequencesRun, steps, outcome.exploreSeconds, perSecond,
-                outcome.shrinkSeconds,
+                outcome.sequencesRun > 0 ? 1000 * processor / outcome.sequencesRun : 0.0, outcome.shrinkSeconds,
                 outcome.shrunk ? qPrintable(QStringLiteral(" shrunk_calls=%1").arg(outcome.shrunk->sequence.steps.size()))
                                : "");
     std::fflush(stdout);
@@ -94,7 +118,8 @@ int main(int argc, char *argv[])
     QFile load(QStringLiteral("/proc/loadavg"));
     const QByteArray average = load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').value(0) : "unknown";
     std::printf("check-explore: %d cores, load average %s at the start; leaves out kaleidon-check's own start and its "
-                "other cases\n",
+                "other cases; cpu_ms_per_sequence is every process's, the tool's, the launcher's and the hosts', "
+                "a shrink's runs included, a few hosts still to be reaped left out\n",
                 QThread::idealThreadCount(), average.constData());
 
     std::string error;
@@ -105,8 +130,9 @@ int main(int argc, char *argv[])
                 steps, baseline, sequences / baseline);
     double single = 0;
     for (const int jobs : {1, 2, 4, 8}) {
+        const double before = processorSeconds();
         const ExploreOutcome outcome = explore(campaign(sequences * jobs, jobs, 0), simulator(), QString());
-        printLine("simulator", outcome);
+        printLine("simulator", outcome, processorSeconds() - before);
         const double rate = outcome.sequencesRun / outcome.exploreSeconds;
         if (jobs == 1)
             single = rate;
@@ -116,14 +142,18 @@ int main(int argc, char *argv[])
         if (jobs == 1)
             std::printf("check-explore ratio fresh_host_per_sequence/one_host=%.2f\n", (sequences / rate) / baseline);
     }
-    for (const int jobs : {1, QThread::idealThreadCount()})
-        printLine("sequence-fault", explore(campaign(100000, jobs, 60), sequenceFault(), QString()));
+    for (const int jobs : {1, QThread::idealThreadCount()}) {
+        const double before = processorSeconds();
+        const ExploreOutcome outcome = explore(campaign(100000, jobs, 60), sequenceFault(), QString());
+        printLine("sequence-fault", outcome, processorSeconds() - before);
+    }
     // What the launcher saves: the same campaigns with every host exec'd.
     WarmLauncher::stopShared();
     double execSingle = 0;
     for (const int jobs : {1, 8}) {
+        const double before = processorSeconds();
         const ExploreOutcome outcome = explore(campaign(sequences * jobs, jobs, 0), simulator(), QString());
-        printLine("simulator-exec", outcome);
+        printLine("simulator-exec", outcome, processorSeconds() - before);
         const double rate = outcome.sequencesRun / outcome.exploreSeconds;
         if (jobs == 1)
             execSingle = rate;

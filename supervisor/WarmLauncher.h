@@ -32,6 +32,9 @@ public:
     // launcher has gone, for good).
     int launch(const LaunchRequest &request, const std::vector<int> &descriptors, int *pidfd);
 
+    // The launcher's process.
+    pid_t pid() const { return process_.pid(); }
+
     WarmLauncher(ChildProcess process, int socket, std::string executable);
     ~WarmLauncher();
 
