@@ -124,7 +124,9 @@ void runGroupOn(Group group, const IsolationOptions &host, const GroupSettings &
     } catch (const ControllerLost &lost) {
         if (!controller->crashDetails().isEmpty())
             sink.crashReported(controller->crashDetails());
-        sink.controllerLost(lost.description);
+        // Named with its arguments, as the description names only the member: "SetPaused(1): ...".
+        const bool aCall = lost.call.contains(QLatin1Char('('));
+        sink.controllerLost(aCall ? QStringLiteral("%1: %2").arg(lost.call, lost.description) : lost.description);
         return;
     } catch (const TimeLimitReached &) {
         sink.timeLimitReached();
