@@ -27,8 +27,10 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -38,6 +40,19 @@ void runOffscreenWithoutDisplay()
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Without a runtime folder (as for root in a CI container) Qt warns on the standard error of every
+// host, and the warning would stand in each case's controller errors as if the controller wrote it:
+// the run makes one of its own, which its hosts inherit.
+std::optional<QTemporaryDir> giveRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return std::nullopt;
+    std::optional<QTemporaryDir> folder(std::in_place, QDir::tempPath() + QStringLiteral("/kaleidon-check-runtime-XXXXXX"));
+    if (folder->isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder->path()));
+    return folder;
 }
 
 void print(FILE *stream, const QString &text)
@@ -212,6 +227,7 @@ int runCheck(CheckOptions options)
 int main(int argc, char *argv[])
 {
     runOffscreenWithoutDisplay();
+    const std::optional<QTemporaryDir> runtimeFolder = giveRuntimeFolder();
     QCoreApplication app(argc, argv);
     int status = 0;
     const std::optional<CheckOptions> options = parse(status);

@@ -68,7 +68,8 @@ CheckRun runCheck(const QStringList &arguments, const QStringList &environmentAd
     QProcess check;
     // As in a CI job: no display, no platform chosen, no plugin folders of the caller's.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_PLUGIN_PATH"})
+    // As in a CI container, run as root: no runtime folder either.
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_PLUGIN_PATH", "XDG_RUNTIME_DIR"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
@@ -245,6 +246,17 @@ private slots:
             QVERIFY2(run.table.contains(QStringLiteral("got: ") + finding.section(QLatin1Char('\n'), 0, 0)),
                      qPrintable(run.table));
         compareJunitWithJson(run);
+    }
+
+    // A controller that writes nothing has nothing in any case's controller errors: no warning of
+    // Qt's about the machine (such as a missing runtime folder) is told as the controller's.
+    void theControllerErrorsAreTheControllersOwn()
+    {
+        const CheckRun run = runCheck({QStringLiteral("--program-id"), QStringLiteral("Kaleidon.Fault.None"),
+                                       QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)});
+        QCOMPARE(run.exitStatus, 0);
+        for (auto it = run.errors.cbegin(); it != run.errors.cend(); ++it)
+            QVERIFY2(it.value().isEmpty(), qPrintable(it.key() + QStringLiteral(": ") + it.value()));
     }
 
     // Bytes the controller wrote onto its host's channel itself, crafted to break the reading of a
