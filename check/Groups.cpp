@@ -124,9 +124,9 @@ void runGroupOn(Group group, const IsolationOptions &host, const GroupSettings &
     } catch (const ControllerLost &lost) {
         if (!controller->crashDetails().isEmpty())
             sink.crashReported(controller->crashDetails());
-        // Named with its arguments, as the description names only the member: "SetPaused(1): ...".
+        // Named with its arguments too, as the description names only the member.
         const bool aCall = lost.call.contains(QLatin1Char('('));
-        sink.controllerLost(aCall ? QStringLiteral("%1: %2").arg(lost.call, lost.description) : lost.description);
+        sink.controllerLost(aCall ? QStringLiteral("%1 (the call: %2)").arg(lost.description, lost.call) : lost.description);
         return;
     } catch (const TimeLimitReached &) {
         sink.timeLimitReached();

@@ -24,9 +24,15 @@ bool isCore(const QString &name)
     return core.match(name).hasMatch();
 }
 
-// Whether a value of the environment names path, or a path inside it.
+// Whether a value of the environment names path, or a path inside it; or path is where the
+// controller's own folders are when the environment names none (run from the home folder,
+// ~/.config and ~/.local/share are its settings' and data's places).
 bool pointedAt(const QString &path, const QStringList &environment)
 {
+    const QDir home(QDir::homePath());
+    for (const char *standard : {".config", ".local", ".cache"})
+        if (path == home.absoluteFilePath(QString::fromLatin1(standard)))
+            return true;
     for (const QString &setting : environment)
         for (const QString &value : setting.section(QLatin1Char('='), 1).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
             const QString named = QDir::cleanPath(QFileInfo(value).absoluteFilePath());

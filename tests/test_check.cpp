@@ -193,12 +193,12 @@ private slots:
             << "StrayException" << "reads" << "states"
             << "ImagePath threw std::runtime_error: the image folder is not configured, which is not a ControllerError.";
         QTest::newRow("crash in StartEmulation")
-            << "CrashInStart" << "games" << "states" << "StartEmulation(0, 99): The controller stopped during StartEmulation: ";  // how depends on the sanitizers
+            << "CrashInStart" << "games" << "states" << "The controller stopped during StartEmulation: ";  // how depends on the sanitizers
         QTest::newRow("hang in StartEmulation")
             << "HangInStart" << "games" << "states"
-            << "StartEmulation(0, 99): StartEmulation did not return within 5000 ms, so the controller was ended.";
+            << "StartEmulation did not return within 5000 ms, so the controller was ended. (the call: StartEmulation(0, 99))";
         QTest::newRow("exit in StopEmulation")
-            << "ExitInStop" << "stop" << "states" << "StopEmulation(): The controller stopped during StopEmulation: exited with status 3";
+            << "ExitInStop" << "stop" << "states" << "The controller stopped during StopEmulation: exited with status 3";
         QTest::newRow("wrong GameList shape") << "WrongGameList" << "game-list" << "" << "Item 2 of its list is QVariantList, not a text";
         QTest::newRow("GetSwitch of a switch never set")
             << "SwitchNeverSet" << "states" << ""
@@ -208,7 +208,7 @@ private slots:
             << "MechWhileStopped" << "states" << "" << "MechValue(0) while just created: The controller stopped during MechValue: ";
         QTest::newRow("shared static state broken by a second controller")
             << "SharedStatic" << "stress" << ""
-            << "GameList(\"\"): In the second controller of the process: The controller stopped during GameList: ";
+            << "In the second controller of the process: The controller stopped during GameList: ";
         QTest::newRow("switches of the other numbering refused")
             << "OtherNumberingRefused" << "" << "" << "";
         QTest::newRow("static switches broken by a second controller")
