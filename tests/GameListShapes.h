@@ -31,6 +31,8 @@ inline QVariant shape(const QString &name)
         return QStringList{u"beta"_qs, u"Alpha"_qs};
     if (name == u"one text")
         return u"Alpha"_qs;
+    if (name == u"names equal but for case")
+        return QStringList{u"Delta"_qs, u"apple"_qs, u"delta"_qs, u"DELTA"_qs};
     if (name == u"numbers and texts")
         return QVariantList{42, 2.5, u"Alpha"_qs};
     if (name == u"an int")
@@ -55,7 +57,7 @@ inline QVariant shape(const QString &name)
 }
 
 inline const QStringList names{
-    u"nothing"_qs, u"texts"_qs, u"one text"_qs, u"numbers and texts"_qs, u"an int"_qs, u"a model index"_qs,
+    u"nothing"_qs, u"texts"_qs, u"one text"_qs, u"names equal but for case"_qs, u"numbers and texts"_qs, u"an int"_qs, u"a model index"_qs,
     u"a standard string"_qs, u"a model index among texts"_qs, u"a standard string among texts"_qs,
     u"a list holding a model index"_qs, u"a map holding a model index"_qs,
     u"a plugin type that converts to text"_qs, u"a plugin type alone"_qs,

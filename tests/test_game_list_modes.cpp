@@ -63,6 +63,9 @@ void GameListModesTest::everyShapeLoadsAlikeInBothModes_data()
     QTest::newRow("nothing") << "nothing" << with({}) << none;
     QTest::newRow("texts") << "texts" << with({u"Alpha"_qs, u"beta"_qs}) << none;
     QTest::newRow("one text") << "one text" << with({u"Alpha"_qs}) << none;
+    // Sorted with case ignored; names that compare equal keep the controller's order.
+    QTest::newRow("names equal but for case") << "names equal but for case"
+                                              << with({u"apple"_qs, u"Delta"_qs, u"delta"_qs, u"DELTA"_qs}) << none;
     QTest::newRow("numbers and texts") << "numbers and texts"
                                        << QStringList{u"2.5"_qs, u"42"_qs, u"<Default>"_qs, u"Alpha"_qs} << none;
     QTest::newRow("an int") << "an int" << with({}) << QStringList{u"GameList"_qs, u"int"_qs};

@@ -32,6 +32,7 @@
 #include <QListView>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -303,10 +304,9 @@ void BenchWindow::loadFromController()
     ShowDMDOnly->setChecked(controller().DmdOnly() != 0);
     ShowTitle->setChecked(controller().TitleShown() != 0);
     DoubleSize->setChecked(controller().DoubleSized() != 0);
-    addGameName(defaultGameEntry);
+    GameNames->addItem(defaultGameEntry);  // also when GameList fails
     const GameListShape games = readGameList(controller().GameList(QString()));
-    for (const QString &game : games.names)
-        addGameName(game);
+    fillGameNames(games.names);
     GameNames->setCurrentIndex(GameNames->findText(defaultGameEntry, Qt::MatchExactly | Qt::MatchCaseSensitive));
     GameNames_Click();
     // Said once, when the window is filled: a breach does not stop the bench.
@@ -316,19 +316,18 @@ void BenchWindow::loadFromController()
                               .arg(games.violations.join(u'\n')));
 }
 
-void BenchWindow::addGameName(const QString &name)
+void BenchWindow::fillGameNames(const QStringList &games)
 {
-    // The selector keeps its entries sorted, case ignored: insert each at its place.
-    int low = 0;
-    int high = GameNames->count();
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (QString::compare(GameNames->itemText(middle), name, Qt::CaseInsensitive) <= 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    GameNames->insertItem(low, name);
+    // The selector's entries are sorted, case ignored, names that compare equal in the order the
+    // controller gave them. The list goes in whole: a long one costs its sort, where an insertion
+    // at each name's place cost the selector a move of every entry after it.
+    QStringList names{defaultGameEntry};
+    names += games;
+    std::stable_sort(names.begin(), names.end(), [](const QString &left, const QString &right) {
+        return QString::compare(left, right, Qt::CaseInsensitive) < 0;
+    });
+    GameNames->clear();
+    GameNames->addItems(names);
 }
 
 void BenchWindow::GameNames_Click()

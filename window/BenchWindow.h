@@ -99,7 +99,8 @@ private:
     void focusFirstInTabOrder();
     void loadFromController();
     void GameNames_Click();
-    void addGameName(const QString &name);
+    // Shows "<Default>" and games in the selector, sorted.
+    void fillGameNames(const QStringList &games);
     void Form_Unload();
 
     // Run control (RunControl.cpp).
