@@ -315,6 +315,19 @@ private slots:
                  qPrintable(run.table));
     }
 
+    // A controller that writes without end: the run ends, its case keeps a bounded part of the
+    // output and says how much more there was; nothing of it piles up in memory or on disk.
+    void endlessOutputIsKeptBounded()
+    {
+        const CheckRun run = runCheck({QStringLiteral("--case"), QStringLiteral("game-list"), QStringLiteral(KALEIDON_FAULTY_PLUGIN)},
+                                      {QStringLiteral("KALEIDON_FAULT=GameList:chatter")});
+        QCOMPARE(run.verdicts.value(QStringLiteral("game-list")), QStringLiteral("pass"));
+        const QString errors = run.errors.value(QStringLiteral("game-list"));
+        QVERIFY2(errors.contains(QRegularExpression(u"\\(kaleidon-check left out \\d+ more bytes of this output: it keeps 1048576 a case\\)"_qs)),
+                 qPrintable(errors.right(300)));
+        QVERIFY2(errors.size() < 2 * 1048576, qPrintable(QString::number(errors.size())));
+    }
+
     // A duration over its bound is measured again in fresh runs of its part: once slow is a busy
     // machine's doing and passes, slow again fails, and either way the report gives every
     // measurement's median and spread, with a cheap call's beside a call's.

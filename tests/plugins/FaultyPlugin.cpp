@@ -36,6 +36,7 @@
 //                   notes "forked(<pid>)" of the detached process
 //   closechannel    closes the host's end of its channel to the bench, and returns: the host runs on
 //   exec            execs "sleep 1000" in place of the host
+//   chatter         starts a thread that writes to standard error without end, as fast as it can
 //   chattychild     starts a detached process (a session of its own) that writes onto the host's channel
 //                   for ever, and notes "channel-closed" in the recording file once it cannot
 //   deepreply       writes onto the host's channel a reply whose result is a list nested 30,000 deep
@@ -345,6 +346,15 @@ public:
             ::close(hostChannelFd);
         if (kind == u"exec")
             ::execlp("sleep", "sleep", "1000", static_cast<char *>(nullptr));
+        if (kind == u"chatter") {
+            std::thread([] {
+                static const std::string chunk(4096, 'c');
+                for (;;) {
+                    if (::write(2, chunk.data(), chunk.size()) < 0)
+                        return;
+                }
+            }).detach();
+        }
         if (kind == u"chattychild")
             startChattyChild();
         if (kind == u"deepreply")
