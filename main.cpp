@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -159,17 +160,19 @@ void nameTheProgram()
     QCoreApplication::setApplicationVersion(QStringLiteral(KALEIDON_VERSION));
 }
 
-// Gives the program's windows their icon once the first of them has painted: finding it in the
-// icon theme takes about 5 ms, which the first paint need not wait for.
+// Gives the program's windows their icon once the first of them has painted on screen: finding
+// it in the icon theme takes about 5 ms, which the first paint need not wait for. A widget drawn
+// into an image while the window is built (to measure what a style draws) is no such paint.
 class IconAfterFirstPaint : public QObject
 {
 public:
     IconAfterFirstPaint() { qApp->installEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint) {
+        if (event->type() == QEvent::Paint && qobject_cast<const QWidget *>(watched)
+            && static_cast<const QWidget *>(watched)->isVisible()) {
             qApp->removeEventFilter(this);
             // After the paint at hand and the rest of its window's.
             QMetaObject::invokeMethod(
