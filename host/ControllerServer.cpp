@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ControllerServer.h"
 
+#include "ChannelSocket.h"
 #include "ChildProcesses.h"
 
 #include "ControllerFacility.h"
@@ -16,9 +17,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -199,17 +198,10 @@ void ControllerServer::destroyController()
 
 bool ControllerServer::receive()
 {
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::recv(channel_, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (got > 0) {
-            reader_.append(QByteArray(buffer, int(got)));
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
+    QByteArray bytes;
+    const bool open = readArrived(channel_, bytes);
+    reader_.append(bytes);
+    return open;
 }
 
 void ControllerServer::send(const QByteArray &frame)

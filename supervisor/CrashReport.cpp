@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -43,7 +43,7 @@ QString expandPattern(const QString &pattern, ProcessIds ids, const QString &pro
             name += program.left(15);
             break;
         case 'h':
-            name += QHostInfo::localHostName();
+            name += QSysInfo::machineHostName();
             break;
         case '%':
             name += u'%';

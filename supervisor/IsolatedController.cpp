@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "IsolatedController.h"
 
+#include "ChannelSocket.h"
 #include "ControllerFailure.h"
 #include "CrashReport.h"
 #include "HostLaunch.h"
@@ -9,8 +10,6 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLocalSocket>
-#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QFile>
@@ -51,7 +50,7 @@ qint64 millisecondsSince(Clock::time_point start)
 }  // namespace
 
 ControllerProxy::ControllerProxy(const IsolationOptions &options, std::unique_ptr<LaunchedHost> host)
-    : options_(options), host_(std::move(host)), channel_(new QLocalSocket(this)),
+    : options_(options), host_(std::move(host)), channel_(new ChannelSocket(this)),
       callState_(std::move(host_->callState))
 {
 }
@@ -74,9 +73,9 @@ void ControllerProxy::takeHost()
         sanitizerLog_ = SanitizerLog(options_.sanitizer, host_->sanitizerLog);
     if (options_.hostStarted)
         options_.hostStarted(hostPid_);
-    channel_->setSocketDescriptor(std::exchange(host_->channel, -1));
-    connect(channel_, &QLocalSocket::readyRead, this, &ControllerProxy::readChannel);
-    connect(channel_, &QLocalSocket::disconnected, this, &ControllerProxy::noticeStopped);
+    channel_->adopt(std::exchange(host_->channel, -1));
+    connect(channel_, &ChannelSocket::readyRead, this, &ControllerProxy::readChannel);
+    connect(channel_, &ChannelSocket::closed, this, &ControllerProxy::noticeStopped);
     if (host_->process.descriptor() >= 0) {
         hostExit_ = new QSocketNotifier(host_->process.descriptor(), QSocketNotifier::Read, this);
         connect(hostExit_, &QSocketNotifier::activated, this, [this] {
@@ -150,11 +149,10 @@ HostShutdown ControllerProxy::shutdown()
         // Blocking waits only: the bench is letting the controller go and runs nothing meanwhile.
         QElapsedTimer waited;
         waited.start();
-        while (!destroyed_ && channel_->state() == QLocalSocket::ConnectedState
-               && waited.elapsed() < shutdownGrace.count()) {
+        while (!destroyed_ && channel_->isOpen() && waited.elapsed() < shutdownGrace.count()) {
             // A host that crashes as its controller goes (a thread left running) may wait for its backtrace.
-            const qint64 left = shutdownGrace.count() - waited.elapsed();
-            channel_->waitForReadyRead(int(crashNotice_ ? std::min(left, qint64(crashNoticeTick.count())) : left));
+            const auto left = shutdownGrace - std::chrono::milliseconds(waited.elapsed());
+            channel_->waitForReadable(crashNotice_ ? std::min(left, crashNoticeTick) : left);
             readChannel();
             takeCrashNotice();
         }
@@ -181,7 +179,7 @@ HostShutdown ControllerProxy::shutdown()
 
 bool ControllerProxy::hostRunning() const
 {
-    return host_->process.running() && channel_->state() == QLocalSocket::ConnectedState;
+    return host_->process.running() && channel_->isOpen();
 }
 
 void ControllerProxy::endHost(const QString &how)
@@ -263,7 +261,6 @@ QVariant ControllerProxy::forward(Operation operation, const QVariantList &argum
 void ControllerProxy::send(const QByteArray &frame)
 {
     channel_->write(frame);
-    channel_->flush();
 }
 
 void ControllerProxy::readChannel()
@@ -387,9 +384,7 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
         }
         if (const auto waitedInAll = std::chrono::milliseconds(millisecondsSince(began)); waitedInAll < blockingWait) {
             if (!spinUntilReadable())
-                channel_->waitForReadyRead(int((blockingWait - waitedInAll).count()) + 1);
-            else
-                channel_->waitForReadyRead(0);
+                channel_->waitForReadable(blockingWait - waitedInAll + 1ms);
             continue;
         }
         if (!userMayTakeTime && waited >= hangNotice) {
@@ -405,13 +400,13 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
 
 bool ControllerProxy::channelClosed() const
 {
-    pollfd channel{int(channel_->socketDescriptor()), POLLRDHUP, 0};
+    pollfd channel{channel_->descriptor(), POLLRDHUP, 0};
     return ::poll(&channel, 1, 0) > 0 && (channel.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 bool ControllerProxy::spinUntilReadable() const
 {
-    pollfd channel{int(channel_->socketDescriptor()), POLLIN, 0};
+    pollfd channel{channel_->descriptor(), POLLIN, 0};
     const Clock::time_point until = Clock::now() + spinWait;
     do {
         if (::poll(&channel, 1, 0) > 0)
@@ -426,15 +421,15 @@ void ControllerProxy::waitForChannel(std::chrono::milliseconds longest)
     QTimer tick;
     tick.setSingleShot(true);
     connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(channel_, &QLocalSocket::readyRead, &loop, &QEventLoop::quit);
-    connect(channel_, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+    connect(channel_, &ChannelSocket::readyRead, &loop, &QEventLoop::quit);
+    connect(channel_, &ChannelSocket::closed, &loop, &QEventLoop::quit);
     if (hostExit_)
         connect(hostExit_, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
     tick.start(longest);
     // Once the program has been told to exit no event loop runs any more: exec() returns at once,
     // and the wait blocks on the channel instead of turning round without end.
     if (loop.exec() == -1)
-        channel_->waitForReadyRead(int(longest.count()));
+        channel_->waitForReadable(longest);
 }
 
 QString ControllerProxy::betweenCalls(const QString &next) const
@@ -493,7 +488,7 @@ void ControllerProxy::reap(std::chrono::milliseconds grace)
     // host still running well after that closed its channel or exec'd another program, and can
     // never answer again.
     const bool channelGone =
-        process.running() && (channel_->state() != QLocalSocket::ConnectedState || channelClosed());
+        process.running() && (!channel_->isOpen() || channelClosed());
     if (channelGone)
         grace = std::min(grace, closedChannelGrace);
     if (process.running() && !awaitHostExit(std::max(grace, 1ms))) {
@@ -553,15 +548,14 @@ bool ControllerProxy::takeCrashNotice()
 
 void ControllerProxy::closeChannel()
 {
-    if (channel_->state() == QLocalSocket::UnconnectedState)
+    if (channel_->descriptor() < 0)
         return;
     // Its own end is closed by now, and all it wrote is in the socket: that is read, then the
     // channel closes, so that nothing a process it left running writes there is listened to. The
     // proxy tells of the host's end itself: the channel's signals say nothing meanwhile.
     const QSignalBlocker quiet(channel_);
-    channel_->waitForReadyRead(0);
     readChannel();
-    channel_->abort();
+    channel_->close();
 }
 
 void ControllerProxy::tellEnded()

@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-class QLocalSocket;
+class ChannelSocket;
 class QSocketNotifier;
 
 // What became of the host when the proxy let the controller go.
@@ -163,7 +163,7 @@ private:
 
     IsolationOptions options_;
     std::unique_ptr<LaunchedHost> host_;
-    QLocalSocket *channel_ = nullptr;
+    ChannelSocket *channel_ = nullptr;
     QSocketNotifier *hostExit_ = nullptr;  // readable once the host has ended
     QSocketNotifier *crashNotice_ = nullptr;  // readable once the host tells of a fatal signal, or has ended
     wire::FrameReader reader_;
