@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "BenchWindow.h"
 #include "ControllerFacility.h"
+#include "HostMain.h"
 #include "SanitizerRun.h"
 #include "SolenoidLogModel.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
@@ -183,6 +185,25 @@ protected:
     }
 };
 
+// The event dispatcher of the application that reads the command line, which runs no event loop:
+// it holds nothing, so that nothing of it is left once that application is gone. Qt's own would
+// leave a descriptor behind (glib's main context keeps its wake-up descriptor for good), which the
+// host, forked after it, would find open and take for its own.
+class NoEventLoop : public QAbstractEventDispatcher
+{
+public:
+    bool processEvents(QEventLoop::ProcessEventsFlags) override { return false; }
+    void registerSocketNotifier(QSocketNotifier *) override {}
+    void unregisterSocketNotifier(QSocketNotifier *) override {}
+    void registerTimer(int, qint64, Qt::TimerType, QObject *) override {}
+    bool unregisterTimer(int) override { return false; }
+    bool unregisterTimers(QObject *) override { return false; }
+    QList<TimerInfo> registeredTimers(QObject *) const override { return {}; }
+    int remainingTime(int) override { return -1; }
+    void wakeUp() override {}
+    void interrupt() override {}
+};
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -191,14 +212,18 @@ int main(int argc, char *argv[])
     ControllerFacility facility;
     SupervisorOptions options;
     {
+        QCoreApplication::setEventDispatcher(new NoEventLoop);  // the application takes it, and deletes it with itself
         QCoreApplication plain(argc, argv);
         nameTheProgram();
         commandLine.answerHelpAndVersion(QCoreApplication::arguments());
         options = commandLine.options(plain);
-        // The host's start and its Qt's take about as long as this program's own: it starts
-        // first, and has loaded its plugin by the time the window wants its controller.
-        options.launchedHost = ControllerSupervisor::launchHostEarly(facility, options);
+        ControllerSupervisor::settleHostPlaces(facility, options);
     }
+    // The host's start and its Qt's take about as long as this program's own: it starts first,
+    // and has loaded its plugin by the time the window wants its controller. Started while this
+    // program is one thread with no application, its process needs no exec: it runs the host's
+    // main on the libraries loaded here, which saves it loading them again.
+    options.launchedHost = ControllerSupervisor::launchHostEarly(facility, options, runControllerHost);
     QApplication app(argc, argv);
     nameTheProgram();
     // Lets desktop shells match the window to its menu entry and icon.

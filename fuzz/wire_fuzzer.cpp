@@ -35,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case wire::Kind::ParentWindow:
             (void)wire::decodeParentWindow(frame->payload);
             break;
+        case wire::Kind::FrameInterval:
+            (void)wire::decodeFrameInterval(frame->payload);
+            break;
         case wire::Kind::Destroyed:
             (void)wire::decodeDestroyed(frame->payload);
             break;

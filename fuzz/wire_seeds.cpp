@@ -67,6 +67,7 @@ int main(int argc, char *argv[])
         wire::encode(wire::Reply{3, true, {}, -7, QStringLiteral("refused"), true}),
         wire::encode(wire::Events{{{wire::Event::Solenoid, 12, 1, 0}, {wire::Event::StateChange, 1, 0, 1}}}),
         wire::encode(wire::ParentWindow{0x4400007}),
+        wire::encode(wire::FrameInterval{7}),
         wire::encode(wire::Destroyed{1200, 2, {QStringLiteral("sleep 1000")}}),
         wire::encode(wire::Ready{true, 0, {}}) + wire::encode(wire::Reply{1, false, games, 0, {}})
             + wire::encode(wire::Events{{{wire::Event::Solenoid, 3, 0, 2}}}),

@@ -140,6 +140,10 @@ void ControllerServer::handle(const wire::Frame &frame)
         break;
     case wire::Kind::Proceed:  // heard by the wait for a debugger, which let the plugin load
         break;
+    case wire::Kind::FrameInterval:
+        if (const auto interval = wire::decodeFrameInterval(frame.payload); interval && interval->milliseconds > 0)
+            outgoing_.setFrameInterval(std::chrono::milliseconds(interval->milliseconds));
+        break;
     default:
         break;
     }

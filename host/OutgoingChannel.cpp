@@ -95,6 +95,16 @@ bool OutgoingChannel::flush(std::chrono::milliseconds timeout)
     return queue_.empty() && !writing_ && !broken_;
 }
 
+void OutgoingChannel::setFrameInterval(std::chrono::milliseconds interval)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        pacing_.frameInterval = interval;
+    }
+    // A writer waiting for the end of a longer frame looks again.
+    wake_.notify_one();
+}
+
 std::size_t OutgoingChannel::bufferedEvents() const
 {
     const std::lock_guard lock(mutex_);

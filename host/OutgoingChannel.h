@@ -50,6 +50,9 @@ public:
     // True when all was written.
     bool flush(std::chrono::milliseconds timeout);
 
+    // The window's frame from now on: events wait at most this long for their write.
+    void setFrameInterval(std::chrono::milliseconds interval);
+
     // Events queued and not yet written (for tests and benchmarks).
     std::size_t bufferedEvents() const;
 
@@ -68,7 +71,7 @@ private:
     bool writeAll(const char *data, std::size_t size);
 
     const int fd_;
-    const Pacing pacing_;
+    Pacing pacing_;  // its frame interval guarded by mutex_
     mutable std::mutex mutex_;
     std::condition_variable wake_;      // the writer: something to write, or to stop
     std::condition_variable room_;      // raising threads: the buffer has room again

@@ -94,6 +94,16 @@ bool namespacesRefusedForTests()
     return refuse && *refuse && std::strcmp(refuse, "0") != 0;
 }
 
+// In a child that goes on in this program, its descriptors and environment in place: runs run
+// with the child's command line, and ends with what it returns.
+[[noreturn]] void runInChild(const std::function<int(int, char **)> &run, char *const *argv)
+{
+    int argc = 0;
+    while (argv[argc])
+        ++argc;
+    std::exit(run(argc, const_cast<char **>(argv)));
+}
+
 }  // namespace
 
 std::optional<ChildProcess> ChildProcess::start(const ChildSpawn &spawn, std::string *error)
@@ -146,6 +156,10 @@ std::optional<ChildProcess> ChildProcess::begin(const ChildSpawn &spawn, std::st
     plan.dumpCore = spawn.dumpCore;
     plan.ownProcessGroup = spawn.ownProcessGroup;
 
+    // A child that runs on without exec writes through this program's buffers: none may hold
+    // what this program wrote before, or it would be written twice.
+    if (spawn.runInstead)
+        std::fflush(nullptr);
     ChildProcess child;
     child.execReport_ = report[0];
     if (child.beginThroughLauncher(spawn, placed, report[1])) {
@@ -159,7 +173,10 @@ std::optional<ChildProcess> ChildProcess::begin(const ChildSpawn &spawn, std::st
             ::close(report[1]);
             return std::nullopt;
         }
-        const KeeperStart keeper = cloneKeeper(plan, notes[1], false);
+        // A child that goes on in this program is forked by its keeper with the C library's fork.
+        const KeeperStart keeper = cloneKeeper(plan, notes[1], false, spawn.runInstead ? "" : nullptr);
+        if (keeper.outcome == KeeperStart::InChild)
+            runInChild(spawn.runInstead, argv.data());
         ::close(notes[1]);
         if (keeper.outcome == KeeperStart::Started) {
             child.keeperPid_ = keeper.pid;
@@ -178,6 +195,10 @@ std::optional<ChildProcess> ChildProcess::begin(const ChildSpawn &spawn, std::st
         // a fifth of a millisecond to several on a busy machine; fork costs about half a
         // millisecond (the page tables' copy), and the child execs meanwhile.
         child.pid_ = child.ownPid_ = ::fork();
+        if (child.pid_ == 0 && spawn.runInstead) {
+            continueChild(plan);
+            runInChild(spawn.runInstead, argv.data());
+        }
         if (child.pid_ == 0)
             execChild(plan);
     }
@@ -195,7 +216,7 @@ std::optional<ChildProcess> ChildProcess::begin(const ChildSpawn &spawn, std::st
 bool ChildProcess::beginThroughLauncher(const ChildSpawn &spawn, const std::vector<std::pair<int, int>> &placed,
                                         int report)
 {
-    if (!spawn.launcher || !spawn.contained || spawn.inChild || namespacesRefusedForTests()
+    if (!spawn.launcher || !spawn.contained || spawn.inChild || spawn.runInstead || namespacesRefusedForTests()
         || !spawn.launcher->serves(spawn.executable, spawn.environment))
         return false;
     LaunchRequest request;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A child process started with fork and exec, watched through a process descriptor (pidfd): it
-// needs no Qt application, so a program can start one before its own application exists, and a
-// Qt event loop can watch it later through the descriptor. A contained child runs in a PID
+// A child process started with fork and exec (or, for a parent with one thread, fork alone),
+// watched through a process descriptor (pidfd): it needs no Qt application, so a program can start
+// one before its own application exists, and a Qt event loop can watch it later through the
+// descriptor. A contained child runs in a PID
 // namespace of its own below a keeper, so that nothing it starts outlives it.
 #pragma once
 
@@ -38,6 +39,12 @@ struct ChildSpawn
     // Runs in the child once its descriptors are in place, just before exec: system calls only
     // (the parent may have threads). It may _exit the child.
     std::function<void()> inChild;
+    // When set, the child runs this in place of exec, with executable's name and the arguments as
+    // its command line, and exits with what it returns: for a parent that is still one thread (a
+    // child of a parent with threads may do nothing but exec). What exec would do is done first:
+    // every other descriptor closed, caught signals back to their defaults, the environment and
+    // the process's name replaced.
+    std::function<int(int argc, char **argv)> runInstead;
     // The child gets SIGKILL when the thread that started it ends, however it ends.
     bool endsWithParent = false;
     bool dumpCore = false;         // its core may be as large as the system allows

@@ -222,6 +222,20 @@ const char *startStepName(std::int32_t step)
     }
 }
 
+void continueChild(const ChildPlan &plan)
+{
+    int report = plan.report;
+    const int highestPlace = placeDescriptors(plan, report, nullptr);
+    // What exec does to the handlers this program's copy would otherwise run.
+    for (int signal = 1; signal < NSIG; ++signal) {
+        KernelSigaction action;
+        if (::syscall(SYS_rt_sigaction, signal, nullptr, &action, sizeof action.mask) == 0 && action.handler != SIG_DFL
+            && action.handler != SIG_IGN)
+            setDefaultAction(signal);
+    }
+    continueInChild(plan, report, highestPlace, nullptr);
+}
+
 void execChild(const ChildPlan &plan)
 {
     int report = plan.report;

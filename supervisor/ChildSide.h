@@ -59,6 +59,12 @@ struct KeeperPlan
 // Places the child's descriptors, runs its step and execs it. Tells why it failed on plan.report.
 [[noreturn]] void execChild(const ChildPlan &plan);
 
+// The same for a child forked with the C library's fork from a program that had one thread, which
+// goes on in this program instead of an exec: returns once its descriptors and environment are in
+// place, every other descriptor closed (the report among them, which tells its start), and the
+// signals it catches back to their defaults.
+void continueChild(const ChildPlan &plan);
+
 // Runs as process 1 of a new PID namespace: starts the child as its process 2, tells of it and of
 // its end on keeper.notes, and ends right after it, which ends whatever is left in the namespace.
 // Gets SIGKILL when the thread that started it ends, which ends the namespace too.

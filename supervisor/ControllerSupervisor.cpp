@@ -134,15 +134,22 @@ void ControllerSupervisor::prepare()
 }
 
 std::shared_ptr<LaunchedHost> ControllerSupervisor::launchHostEarly(const ControllerFacility &facility,
-                                                                   const SupervisorOptions &options)
+                                                                   const SupervisorOptions &options, HostEntry entry)
 {
     if (!options.isolated)
         return nullptr;
     try {
-        return launchHost(hostOptions(facility, options));
+        return launchHost(hostOptions(facility, options), entry);
     } catch (...) {
         return nullptr;
     }
+}
+
+void ControllerSupervisor::settleHostPlaces(const ControllerFacility &facility, SupervisorOptions &options)
+{
+    options.isolation = hostOptions(facility, options);
+    if (options.isolation.hostExecutable.isEmpty())
+        options.isolation.hostExecutable = defaultHostExecutable();
 }
 
 void ControllerSupervisor::start()
@@ -302,6 +309,9 @@ std::unique_ptr<kaleidon::Controller> ControllerSupervisor::createIsolated()
         emit debuggerWaitOver();
     if (parentWindow_ != 0)
         proxy->setParentWindow(parentWindow_);
+    // A host started before the window knew its frame learns it now (not before the controller
+    // is created: a host waiting for a debugger would take any word for "go on").
+    proxy->setFrameInterval(options_.isolation.frameInterval);
     return proxy;
 }
 

@@ -64,9 +64,15 @@ public:
     void prepare();
     // Isolated: starts the host that a supervisor with options and facility would start, before
     // this program has more than a QCoreApplication, for SupervisorOptions::launchedHost. Nothing
-    // in-process, or when it cannot be started (start() then tries again and says why).
+    // in-process, or when it cannot be started (start() then tries again and says why). With
+    // entry, the host's main linked into this program, the host's process runs it without exec
+    // (launchHost()): then this program must be one thread with no Qt application, and options
+    // must have been through settleHostPlaces().
     static std::shared_ptr<LaunchedHost> launchHostEarly(const ControllerFacility &facility,
-                                                         const SupervisorOptions &options);
+                                                         const SupervisorOptions &options, HostEntry entry = nullptr);
+    // Writes into options what a host's start asks this program's application (where the host's
+    // program and the controllers are), while it has one.
+    static void settleHostPlaces(const ControllerFacility &facility, SupervisorOptions &options);
     // Creates the controller: NoController or Stopped -> Running. Throws kaleidon::ControllerError
     // (the state is then NoController).
     void start();

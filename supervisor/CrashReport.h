@@ -49,6 +49,7 @@ QStringList crashingThreadFirst(const QStringList &threadsAndFrames);
 
 // The lines a crash report adds after "signal 11 (Segmentation fault)": the host's id, its core,
 // and (withBacktrace) the backtrace taken from the live process as it crashed (liveBacktrace,
-// backtraceOfCrash()'s), or else the crashing thread's from its core.
+// backtraceOfCrash()'s), or else the crashing thread's from its core, read with executable, the
+// program file the process ran.
 QString crashDetails(qint64 pid, const CoreDump &core, const QString &executable, bool withBacktrace,
                      const QString &liveBacktrace = {});

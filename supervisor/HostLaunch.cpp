@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -67,8 +68,9 @@ LaunchedHost::LaunchedHost() = default;
 LaunchedHost::LaunchedHost(LaunchedHost &&other) noexcept
     : process(std::move(other.process)), channel(std::exchange(other.channel, -1)),
       callState(std::move(other.callState)), crashReport(std::exchange(other.crashReport, -1)), executable(std::move(other.executable)),
-      launchedAt(std::move(other.launchedAt)), sanitizerFolder(std::move(other.sanitizerFolder)),
-      sanitizerLogPrefix(std::move(other.sanitizerLogPrefix)), sanitizerLog(std::move(other.sanitizerLog))
+      image(std::move(other.image)), launchedAt(std::move(other.launchedAt)), frameInterval(other.frameInterval),
+      sanitizerFolder(std::move(other.sanitizerFolder)), sanitizerLogPrefix(std::move(other.sanitizerLogPrefix)),
+      sanitizerLog(std::move(other.sanitizerLog))
 {
 }
 
@@ -80,7 +82,7 @@ LaunchedHost::~LaunchedHost()
         ::close(crashReport);
 }
 
-std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options)
+std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options, HostEntry entry)
 {
     auto launched = std::make_unique<LaunchedHost>();
     launched->callState = CallState::create();
@@ -133,6 +135,12 @@ std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options)
     spawn.endsWithParent = true;
     spawn.contained = true;
     spawn.launcher = WarmLauncher::shared();
+    launched->image = command.executable;
+    // A sanitizer's runtime, or another setting of the dynamic loader, takes an exec.
+    if (entry && startsAsThisProgram(spawn.environment)) {
+        spawn.runInstead = entry;
+        launched->image = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    }
     std::string error;
     std::optional<ChildProcess> process = ChildProcess::begin(spawn, &error);
     ::close(hostEnd);
@@ -145,6 +153,7 @@ std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options)
     launched->sanitizerLogPrefix = logPrefix;
     launched->executable = command.executable;
     launched->launchedAt = QDateTime::currentDateTime();
+    launched->frameInterval = options.frameInterval;
     return launched;
 }
 

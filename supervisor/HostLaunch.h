@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 class QTemporaryDir;
@@ -45,8 +46,11 @@ struct LaunchedHost
     int channel = -1;      // the bench's end of the channel (close-on-exec: no other child inherits it)
     CallState callState;   // the bench's side of the host's notes of its calls
     int crashReport = -1;  // with options.backtrace: the bench's end of the host's crash report socket
-    QString executable;
+    QString executable;    // the host's program
+    QString image;         // the program file its process runs: executable, or this program's own
+                           // when it was forked without exec (what a debugger reads its code from)
     QDateTime launchedAt;
+    std::chrono::milliseconds frameInterval{0};  // the frame the host was told to pace its events by
     std::unique_ptr<QTemporaryDir> sanitizerFolder;  // with options.sanitizer: holds the runtime's reports
     QString sanitizerLogPrefix;  // with options.sanitizer: the report's file, less ".PID"
     QString sanitizerLog;  // once its start is confirmed: the file the host's sanitizer writes its reports to
@@ -57,13 +61,22 @@ struct LaunchedHost
     ~LaunchedHost();
 };
 
+// The host's main, when this program links the host's code (HostMain.h).
+using HostEntry = int (*)(int argc, char *argv[]);
+
 // Makes a socket pair and call state and starts the host for options with its ends. The host gets
 // SIGKILL when the bench ends, however it ends, and leads a process group of its own; it runs
 // contained (ChildSpawn::contained), so that whatever the controller starts ends with it. Returns
 // without waiting for its exec, which confirmStart() confirms. Throws hostStartFailure() when no
-// host process could be made, or
-// options.sanitizer's runtime is not installed.
-std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options);
+// host process could be made, or options.sanitizer's runtime is not installed.
+//
+// With entry, from a program that is still one thread and has no Qt application (it needs no
+// application at all when options name the host's executable and search paths): the host's
+// process runs entry on the code and libraries this program has loaded, in place of exec'ing
+// the host's program, which saves loading them again. Not when the host needs what only exec
+// gives: a sanitizer's runtime, or a setting of its own for the dynamic loader or the C library's
+// start (startsAsThisProgram()).
+std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options, HostEntry entry = nullptr);
 // Waits until the launched host has exec'd; throws hostStartFailure() when its exec failed.
 void confirmStart(LaunchedHost &host);
 // "The controller host FILE could not be started: why", as a HostFailed failure.

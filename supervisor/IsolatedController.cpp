@@ -51,7 +51,7 @@ qint64 millisecondsSince(Clock::time_point start)
 
 ControllerProxy::ControllerProxy(const IsolationOptions &options, std::unique_ptr<LaunchedHost> host)
     : options_(options), host_(std::move(host)), channel_(new ChannelSocket(this)),
-      callState_(std::move(host_->callState))
+      frameInterval_(host_->frameInterval), callState_(std::move(host_->callState))
 {
 }
 
@@ -68,6 +68,7 @@ void ControllerProxy::takeHost()
     confirmStart(*host_);
     hostPid_ = host_->process.pid();
     executable_ = host_->executable;
+    image_ = host_->image;
     launchedAt_ = host_->launchedAt;
     if (!host_->sanitizerLog.isEmpty())
         sanitizerLog_ = SanitizerLog(options_.sanitizer, host_->sanitizerLog);
@@ -211,6 +212,14 @@ void ControllerProxy::proceed()
 {
     if (hostRunning())
         send(wire::encode(wire::Proceed{}));
+}
+
+void ControllerProxy::setFrameInterval(std::chrono::milliseconds interval)
+{
+    if (interval == frameInterval_ || interval.count() <= 0 || !hostRunning())
+        return;
+    frameInterval_ = interval;
+    send(wire::encode(wire::FrameInterval{quint32(interval.count())}));
 }
 
 bool ControllerProxy::deliverBatchesTo(ControllerEventSink sink)
@@ -577,7 +586,7 @@ void ControllerProxy::tellEnded()
                                        QDir::currentPath(), launchedAt_, options_.backtrace);
         end.coreDumped = core.dumped;
         end.coreFile = core.file;
-        crashDetails_ = ::crashDetails(hostPid_, core, executable_, options_.backtrace, liveBacktrace_);
+        crashDetails_ = ::crashDetails(hostPid_, core, image_, options_.backtrace, liveBacktrace_);
         end.crashDetails = crashDetails_;
     } else if (hangBacktrace_) {
         crashDetails_ = QStringLiteral("The controller host was process %1; the bench ended it where it waited, so it "

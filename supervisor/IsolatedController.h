@@ -78,6 +78,9 @@ public:
     void setParentWindow(quint64 windowId);
     // A host that waits for a debugger goes on without one.
     void proceed();
+    // The window's frame, for a host started before the window knew it: the host paces the
+    // controller's events by it from now on.
+    void setFrameInterval(std::chrono::milliseconds interval);
 
     // The host's number of the event being emitted (from 0 at the controller's creation): a
     // receiver of OnSolenoid and OnStateChange reads it to tell a lost, repeated or reordered event.
@@ -172,7 +175,9 @@ private:
     quint32 hostEventsSent_ = 0;
     quint64 bytesReceived_ = 0;  // all the host has sent so far
     qint64 hostPid_ = 0;
-    QString executable_;
+    QString executable_;  // the host's program, whose name its core is named by
+    QString image_;       // the program file its process ran, whose code gdb reads with the core
+    std::chrono::milliseconds frameInterval_;  // the frame the host paces its events by
     QDateTime launchedAt_;
     QString crashDetails_;  // once a crash of the host was reaped: its id, core and backtrace
     bool endTold_ = false;

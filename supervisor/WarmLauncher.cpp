@@ -88,6 +88,11 @@ WarmLauncher::~WarmLauncher()
     process_.waitForExit(std::chrono::milliseconds(1000));
 }
 
+bool startsAsThisProgram(const std::vector<std::string> &environment)
+{
+    return loaderSettings(environment) == loaderSettings(ownEnvironment());
+}
+
 bool WarmLauncher::serves(const std::string &executable, const std::vector<std::string> &environment) const
 {
     return executable == executable_ && loaderSettings(environment) == loaderSettings_;

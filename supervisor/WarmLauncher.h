@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// Whether a program started with environment starts as this one did: with the same settings of
+// the dynamic loader and the C library's start, which a fork of this program cannot change.
+bool startsAsThisProgram(const std::vector<std::string> &environment);
+
 class WarmLauncher
 {
 public:

@@ -102,6 +102,11 @@ QByteArray encode(const Proceed &)
     return frame(Kind::Proceed, [](QDataStream &) {});
 }
 
+QByteArray encode(const FrameInterval &message)
+{
+    return frame(Kind::FrameInterval, [&](QDataStream &out) { out << message.milliseconds; });
+}
+
 QByteArray encode(const Destroyed &message)
 {
     return frame(Kind::Destroyed, [&](QDataStream &out) { out << message.destroyMicroseconds << message.eventsSent << message.leftRunning; });
@@ -157,6 +162,11 @@ std::optional<ParentWindow> decodeParentWindow(const QByteArray &payload)
     return decodeWith<ParentWindow>(payload, [](QDataStream &in, ParentWindow &message) { in >> message.windowId; });
 }
 
+std::optional<FrameInterval> decodeFrameInterval(const QByteArray &payload)
+{
+    return decodeWith<FrameInterval>(payload, [](QDataStream &in, FrameInterval &message) { in >> message.milliseconds; });
+}
+
 std::optional<Destroyed> decodeDestroyed(const QByteArray &payload)
 {
     return decodeWith<Destroyed>(payload,
@@ -187,7 +197,7 @@ std::optional<Frame> FrameReader::next()
     quint8 kind = 0;
     quint32 length = 0;
     in >> version >> kind >> length;
-    if (version != protocolVersion || kind < quint8(Kind::Ready) || kind > quint8(Kind::Proceed)
+    if (version != protocolVersion || kind < quint8(Kind::Ready) || kind > quint8(Kind::FrameInterval)
         || length > largestPayload) {
         failed_ = true;
         return std::nullopt;

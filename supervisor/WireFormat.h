@@ -21,7 +21,7 @@ namespace wire {
 
 // Raised whenever a message changes shape; both ends come from one build, so a mismatch means a
 // stray host and is refused.
-inline constexpr quint16 protocolVersion = 5;
+inline constexpr quint16 protocolVersion = 6;
 // The largest payload a frame may carry. A larger one is not a frame this protocol writes: the
 // stream is refused as corrupt before any of it is kept.
 inline constexpr quint32 largestPayload = 256u * 1024u * 1024u;
@@ -39,6 +39,7 @@ enum class Kind : quint8 {
     Destroyed,     // host -> bench: the controller is gone
     Recreate,      // bench -> host: destroy the controller and create a fresh one in the same process (Ready follows)
     Proceed,       // bench -> host: a host waiting for a debugger goes on without one; otherwise nothing
+    FrameInterval, // bench -> host: the window's frame, which the host paces the events by from now on
 };
 
 struct Ready
@@ -91,6 +92,11 @@ struct ParentWindow
     quint64 windowId = 0;
 };
 
+struct FrameInterval
+{
+    quint32 milliseconds = 17;
+};
+
 struct Destroy
 {
 };
@@ -120,6 +126,7 @@ QByteArray encode(const ParentWindow &message);
 QByteArray encode(const Destroy &message);
 QByteArray encode(const Recreate &message);
 QByteArray encode(const Proceed &message);
+QByteArray encode(const FrameInterval &message);
 QByteArray encode(const Destroyed &message);
 
 // The payload of one frame, as a decoder below reads it. Decoders return nothing for a payload
@@ -137,6 +144,7 @@ std::optional<Call> decodeCall(const QByteArray &payload);
 std::optional<Reply> decodeReply(const QByteArray &payload);
 std::optional<Events> decodeEvents(const QByteArray &payload);
 std::optional<ParentWindow> decodeParentWindow(const QByteArray &payload);
+std::optional<FrameInterval> decodeFrameInterval(const QByteArray &payload);
 std::optional<Destroyed> decodeDestroyed(const QByteArray &payload);
 
 // Cuts the channel's bytes into frames as they arrive, in any pieces.

@@ -3,12 +3,15 @@
 #include "ChildProcess.h"
 #include "HostLaunch.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -68,6 +71,8 @@ private slots:
     void howTheChildEndedIsTold();
     void theDescriptorTellsTheEndWithoutAWait();
     void theChildStepRunsBeforeExec();
+    void aChildRunInPlaceOfExecGetsWhatExecWouldGiveIt_data();
+    void aChildRunInPlaceOfExecGetsWhatExecWouldGiveIt();
     void aChildStillRunningIsEndedWithItsHolder_data();
     void aChildStillRunningIsEndedWithItsHolder();
     void aContainedChildIsWhoItWasAndTakesItsDescendantsAlong();
@@ -263,6 +268,78 @@ void ChildProcessTest::theChildStepRunsBeforeExec()
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0), QByteArray::number(child->pid()));
     QCOMPARE(lines.at(1), QByteArray::number(child->pid()));
+}
+
+namespace {
+
+void noteSignal(int) {}
+
+// Run in a forked child in place of exec: writes what it was given, waits for its release, exits 7.
+int describeWhatTheChildHas(int argc, char **argv)
+{
+    std::printf("argv:");
+    for (int i = 0; i < argc; ++i)
+        std::printf(" %s", argv[i]);
+    const char *given = std::getenv("GIVEN");
+    std::printf("\nGIVEN=%s NOT_HANDED=%s\n", given ? given : "unset",
+                std::getenv("KALEIDON_NOT_HANDED") ? "set" : "unset");
+    struct sigaction usr1 {};
+    ::sigaction(SIGUSR1, nullptr, &usr1);
+    std::printf("SIGUSR1 %s\n", usr1.sa_handler == SIG_DFL ? "default" : "caught");
+    QFile name(QStringLiteral("/proc/self/comm"));
+    std::printf("name %s", name.open(QIODevice::ReadOnly) ? name.readAll().constData() : "?");
+    std::printf("descriptors");
+    for (const QString &descriptor : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System, QDir::Name))
+        std::printf(" %s", qPrintable(descriptor));
+    std::printf("\n");
+    std::fflush(stdout);
+    char release = 0;
+    return ::read(3, &release, 1) == 1 ? 7 : 1;
+}
+
+}  // namespace
+
+void ChildProcessTest::aChildRunInPlaceOfExecGetsWhatExecWouldGiveIt_data()
+{
+    addContainedColumn();
+}
+
+void ChildProcessTest::aChildRunInPlaceOfExecGetsWhatExecWouldGiveIt()
+{
+    QFETCH(bool, contained);
+    // What this process has that the child must not keep: a caught signal, a descriptor open
+    // without close-on-exec, a variable of its environment.
+    ::signal(SIGUSR1, noteSignal);
+    qputenv("KALEIDON_NOT_HANDED", "parent's");
+    const int stray = ::open("/dev/null", O_RDONLY);
+    int release[2];
+    QVERIFY(stray >= 0 && ::pipe2(release, O_CLOEXEC) == 0);
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("out"));
+    ChildSpawn spawn = shell({}, output);
+    spawn.executable = "/nonexistent/kaleidon-child-program";  // never exec'd: only its name is used
+    spawn.arguments = {"--an", "argument"};
+    spawn.environment.push_back("GIVEN=given");
+    spawn.descriptors = {{release[0], 3}};
+    spawn.runInstead = describeWhatTheChildHas;
+    spawn.contained = contained;
+    std::string error;
+    std::optional<ChildProcess> child = ChildProcess::begin(spawn, &error);
+    ::close(release[0]);
+    ::signal(SIGUSR1, SIG_DFL);
+    QVERIFY2(child, error.c_str());
+    // Started as soon as the function runs, not once it returns.
+    QVERIFY2(child->confirmStarted(&error), error.c_str());
+    QVERIFY(child->running());
+    QCOMPARE(::write(release[1], "x", 1), 1);
+    ::close(release[1]);
+    QVERIFY(child->waitForExit(10s));
+    ::close(stray);
+    QCOMPARE(child->exit()->code, 7);
+    // Its standard streams, the descriptor handed to it, and (the last) the folder it lists.
+    QCOMPARE(contentsOf(output).split('\n'),
+             QByteArrayList({"argv: /nonexistent/kaleidon-child-program --an argument", "GIVEN=given NOT_HANDED=unset",
+                             "SIGUSR1 default", "name kaleidon-child-", "descriptors 0 1 2 3 4", ""}));
 }
 
 void ChildProcessTest::aChildStillRunningIsEndedWithItsHolder_data()

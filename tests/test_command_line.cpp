@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +43,22 @@ QList<QJsonObject> jsonLines(const QByteArray &text)
             lines << QJsonDocument::fromJson(line).object();
     }
     return lines;
+}
+
+QList<QJsonObject> traceIn(const QString &file)
+{
+    QFile trace(file);
+    return trace.open(QIODevice::ReadOnly) ? jsonLines(trace.readAll()) : QList<QJsonObject>();
+}
+
+// Starts the bench with arguments, on a controller that crashes in GameList, in workingDir.
+void startCrashingBench(QProcess &process, const QStringList &arguments, const QString &workingDir = {})
+{
+    QProcessEnvironment environment = benchEnvironment();
+    environment.insert(u"KALEIDON_FAULT"_qs, u"GameList:segfault"_qs);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workingDir);
+    process.start(bench, arguments);
 }
 
 // Whether process pid holds a descriptor open on path.
@@ -101,6 +118,7 @@ private slots:
     void theTraceOfAShortRunHoldsExactlyItsCalls();
     void theTraceOfACrashHoldsTheCrashingCall_data();
     void theTraceOfACrashHoldsTheCrashingCall();
+    void theFirstHostsCrashHasItsCoreAndBacktrace();
 };
 
 void CommandLineTest::helpAndVersionNeedNoDisplay_data()
@@ -256,15 +274,9 @@ void CommandLineTest::theTraceOfACrashHoldsTheCrashingCall()
     QTemporaryDir scratch;
     const QString traceFile = scratch.filePath(u"trace.jsonl"_qs);
     QProcess process;
-    QProcessEnvironment environment = benchEnvironment();
-    environment.insert(u"KALEIDON_FAULT"_qs, u"GameList:segfault"_qs);
-    process.setProcessEnvironment(environment);
-    process.start(bench, options << u"--trace"_qs << traceFile);
+    startCrashingBench(process, options << u"--trace"_qs << traceFile);
     QVERIFY(process.waitForStarted());
-    const auto trace = [&] {
-        QFile file(traceFile);
-        return file.open(QIODevice::ReadOnly) ? jsonLines(file.readAll()) : QList<QJsonObject>();
-    };
+    const auto trace = [&] { return traceIn(traceFile); };
     // In-process the bench dies with its controller; isolated, it tells of the crash and waits.
     const auto gameListEnded = [&] {
         const QList<QJsonObject> outcomes = ofKind(trace(), u"outcome"_qs);
@@ -297,6 +309,39 @@ void CommandLineTest::theTraceOfACrashHoldsTheCrashingCall()
     } else {
         QCOMPARE(outcomes.size(), calls.size() - 1);  // the crashing call never ended
     }
+}
+
+void CommandLineTest::theFirstHostsCrashHasItsCoreAndBacktrace()
+{
+#ifdef KALEIDON_SANITIZED_EXIT
+    QSKIP("a sanitized host turns core dumps off");
+#endif
+    // The bench's first host runs forked from the bench without exec: its core is named as the
+    // host's, and its backtrace read with the bench's program, which holds the host's code.
+    QTemporaryDir scratch;
+    const QString traceFile = scratch.filePath(u"trace.jsonl"_qs);
+    QProcess process;
+    startCrashingBench(process, {u"--backtrace"_qs, u"--trace"_qs, traceFile}, scratch.path());  // the core goes there
+    QVERIFY(process.waitForStarted());
+    const auto hostEnded = [&] {
+        const QList<QJsonObject> lifecycle = ofKind(traceIn(traceFile), u"lifecycle"_qs);
+        return !lifecycle.isEmpty() && lifecycle.last().value(u"what").toString() == u"host-ended"
+                   ? lifecycle.last()
+                   : QJsonObject();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!hostEnded().isEmpty(), 60000);
+    process.kill();
+    process.waitForFinished();
+    const QJsonObject ended = hostEnded();
+    QCOMPARE(ended.value(u"signal").toInt(), SIGSEGV);
+    QCOMPARE(ended.value(u"core").toString(), scratch.filePath(u"core"_qs));
+    const QString report = ended.value(u"report").toString();
+    // The crashing thread, from the plugin's line down through the host's own code, which gdb
+    // finds in the bench's program.
+    QVERIFY2(report.contains(QRegularExpression(u"\n#\\d+ .*crash \\(\\) at .*FaultyPlugin.cpp:\\d+"_qs)), qPrintable(report));
+    QVERIFY2(report.contains(u"FaultyController::GameList"_qs), qPrintable(report));
+    QVERIFY2(report.contains(QRegularExpression(u"\n#\\d+ .* invokeOperation \\(.* at .*Operation.cpp:\\d+"_qs)),
+             qPrintable(report));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

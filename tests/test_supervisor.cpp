@@ -120,6 +120,7 @@ private slots:
     void aFloodFromAThreadArrivesWholeAndInOrder_data();
     void aFloodFromAThreadArrivesWholeAndInOrder();
     void theHostNumbersEveryEventItSends();
+    void theHostSendsASteadyStreamOnceAFrame_data();
     void theHostSendsASteadyStreamOnceAFrame();
     void theHostSearchesWhereTheBenchDoes();
     void shutdownSaysHowTheHostEnded_data();
@@ -478,30 +479,44 @@ void SupervisorTest::theHostNumbersEveryEventItSends()
     qunsetenv("KALEIDON_FAULT_EVENTS");
 }
 
+void SupervisorTest::theHostSendsASteadyStreamOnceAFrame_data()
+{
+    QTest::addColumn<bool>("startedEarly");
+    QTest::newRow("a host started with the window's frame") << false;
+    // Started before the window knew its frame, as the bench starts its first host.
+    QTest::newRow("a host told the window's frame when it is taken") << true;
+}
+
 void SupervisorTest::theHostSendsASteadyStreamOnceAFrame()
 {
+    QFETCH(bool, startedEarly);
     // An event every fifth of a millisecond for half a second, a frame of 50 ms.
     constexpr int events = 2500;
     constexpr qint64 frameMs = 50;
     FaultScope scope(u"StartEmulation:stream"_qs);
     qputenv("KALEIDON_FAULT_EVENTS", QByteArray::number(events));
-    IsolationOptions options;
-    options.pluginFile = faultyPlugin;
-    options.frameInterval = std::chrono::milliseconds(frameMs);
-    const std::unique_ptr<ControllerProxy> proxy = startIsolatedController(options);
+    ControllerFacility facility;
+    SupervisorOptions options = optionsFor(true);
+    if (startedEarly)
+        options.launchedHost = ControllerSupervisor::launchHostEarly(facility, options);  // the default frame
+    ControllerSupervisor supervisor(facility, options);
+    supervisor.setFrameInterval(std::chrono::milliseconds(frameMs));
+    supervisor.start();
+    kaleidon::Controller *controller = supervisor.controller();
     int batches = 0;
     std::vector<qint32> numbers;
-    QVERIFY(proxy->deliverBatchesTo([&](ControllerEventBatch batch) {
+    auto *batched = dynamic_cast<ForwardingController *>(controller);
+    QVERIFY(batched && batched->deliverBatchesTo([&](ControllerEventBatch batch) {
         ++batches;
         for (const ControllerEvent &event : batch)
             numbers.push_back(event.first);
     }));
     QElapsedTimer streamed;
     streamed.start();
-    proxy->StartEmulation(0, 99);
+    controller->StartEmulation(0, 99);
     QTRY_COMPARE_WITH_TIMEOUT(numbers.size(), std::size_t(events), 10000);
     const qint64 elapsed = streamed.elapsed();
-    proxy->StopEmulation();
+    controller->StopEmulation();
     // A batch a frame, one more for the events before StartEmulation's reply, one at either end.
     QVERIFY2(batches <= elapsed / frameMs + 3, qPrintable(QStringLiteral("%1 batches in %2 ms").arg(batches).arg(elapsed)));
     for (int i = 0; i < events; ++i)
