@@ -379,8 +379,10 @@ void ControllerProxy::waitFor(const std::function<bool()> &arrived, const QStrin
             break;
         if (std::exchange(received, bytesReceived_) != bytesReceived_ && returnedInHost(sequence))
             counted = Clock::now();
-        if (!hostRunning() && channel_->bytesAvailable() == 0)
+        if (!hostRunning() && channel_->bytesAvailable() == 0) {
+            settleCallState(sequence);
             failStopped(whenItEnded(what, sequence));
+        }
         const auto waited = std::chrono::milliseconds(millisecondsSince(counted));
         if (timeout > 0ms && waited >= timeout) {
             endHungHost(QStringLiteral("ended because %1 did not return within %2 ms").arg(what).arg(timeout.count()));
@@ -450,6 +452,17 @@ QString ControllerProxy::betweenCalls(const QString &next) const
 bool ControllerProxy::returnedInHost(quint32 sequence) const
 {
     return sequence != 0 && callState_.shared() && callState_.begun() == sequence && callState_.running() == 0;
+}
+
+void ControllerProxy::settleCallState(quint32 sequence)
+{
+    // A host that closed its channel in the middle of a call runs on for a moment: whether the
+    // call returned is told by its notes once the call is over or the host has ended, not by how
+    // soon this bench saw the channel close.
+    const Clock::time_point until = Clock::now() + closedChannelGrace;
+    while (sequence != 0 && callState_.shared() && callState_.running() == sequence && host_->process.running()
+           && Clock::now() < until)
+        host_->process.waitForExit(1ms);
 }
 
 QString ControllerProxy::whenItEnded(const QString &what, quint32 sequence) const

@@ -129,6 +129,9 @@ private:
     // When a host that ended during the wait for call `what` ended, as the host noted it: "during
     // GetSwitch", "after GetSwitch returned", or after the call before it returned.
     QString whenItEnded(const QString &what, quint32 sequence) const;
+    // Waits a moment, while the host still runs call sequence after its channel closed, for the
+    // call to end or the host to.
+    void settleCallState(quint32 sequence);
     // Whether the host has begun and returned from the call with this sequence.
     bool returnedInHost(quint32 sequence) const;
     // "after StartEmulation returned", or "before <next>" when no call had returned.
