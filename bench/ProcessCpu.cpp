@@ -64,6 +64,30 @@ pid_t currentThreadId()
     return pid_t(::syscall(SYS_gettid));
 }
 
+pid_t threadIdHere(pid_t pid, pid_t ownTid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *folder = ::opendir(tasks.c_str());
+    if (!folder)
+        return ownTid;
+    pid_t found = ownTid;
+    while (const dirent *entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        // "NSpid:" lists the thread's id in each namespace it is in, this one's first, its own last.
+        std::istringstream status(readFile(tasks + '/' + entry->d_name + "/status"));
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("NSpid:", 0) != 0)
+                continue;
+            const std::size_t last = line.find_last_of(" \t");
+            if (last != std::string::npos && std::atoi(line.c_str() + last + 1) == ownTid)
+                found = pid_t(std::atoi(entry->d_name));
+        }
+    }
+    ::closedir(folder);
+    return found;
+}
+
 std::vector<pid_t> childProcesses(pid_t pid)
 {
     std::vector<pid_t> children;

@@ -16,6 +16,9 @@ std::optional<double> processCpuSeconds(pid_t pid);
 std::optional<double> threadCpuSeconds(pid_t pid, pid_t tid);
 // The calling thread's id, as /proc names it.
 pid_t currentThreadId();
+// The id /proc here gives the thread of process pid that calls itself ownTid (gettid() in its own
+// PID namespace, a contained host's); ownTid itself where the thread is not found.
+pid_t threadIdHere(pid_t pid, pid_t ownTid);
 
 // The processes pid started that still run, in the order /proc lists them.
 std::vector<pid_t> childProcesses(pid_t pid);

@@ -191,8 +191,10 @@ StreamResult streamIntoTheWindow(const char *mode, bool isolated, double rate, d
         QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("StartButton")), Qt::LeftButton);
         if (share->started.load() == 0)
             qFatal("steady-stream: the stream did not start");
-        cpu.leaveOut(isolated ? "host" : "bench", emitter, share->threadId);
-        emitterAtStart = threadCpuSeconds(emitter, share->threadId);
+        // The thread names itself as its own namespace does: a contained host's is not this one.
+        const pid_t emittingThread = threadIdHere(emitter, share->threadId);
+        cpu.leaveOut(isolated ? "host" : "bench", emitter, emittingThread);
+        emitterAtStart = threadCpuSeconds(emitter, emittingThread);
         cpu.start();
         const double windowAtStart = threadCpuSeconds(bench, windowThread).value_or(0.0);
         const Clock::time_point start{std::chrono::nanoseconds(share->startNs.load())};
@@ -204,7 +206,7 @@ StreamResult streamIntoTheWindow(const char *mode, bool isolated, double rate, d
                            &loop, [&] {
                                shares = cpu.end();
                                windowAtEnd = threadCpuSeconds(bench, windowThread).value_or(0.0);
-                               emitterAtEnd = threadCpuSeconds(emitter, share->threadId).value_or(0.0);
+                               emitterAtEnd = threadCpuSeconds(emitter, emittingThread).value_or(0.0);
                                QTimer::singleShot(drainLimit, &loop, &QEventLoop::quit);
                            });
         loop.exec();
