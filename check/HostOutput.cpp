@@ -88,7 +88,7 @@ QString HostOutput::takeFrom(Stream &stream)
     if (const qint64 leftOut = std::exchange(stream.leftOut, 0); leftOut > 0) {
         if (!bytes.endsWith('\n'))
             bytes += '\n';
-        bytes += QStringLiteral("(kaleidon-check left out %1 more bytes of this output: it keeps %2 a case)\n")
+        bytes += QStringLiteral("(kaleidon-check left out %1 more bytes of this output: it keeps %2 at a time)\n")
                      .arg(leftOut)
                      .arg(keptBytes)
                      .toUtf8();

@@ -3,7 +3,8 @@
 // that a report can say which case it came from, and so that a chatty controller never blocks on
 // a full pipe while this program waits for a reply. A controller that writes without end costs
 // neither memory nor disk without bound: a thread drains the files as they grow, keeps at most
-// keptBytes of each stream for the case's report, counts the rest, and gives the disk back.
+// keptBytes of each stream between two takes (a case's report takes once for each part of the
+// run it is in), counts the rest, and gives the disk back.
 #pragma once
 
 #include "IsolatedController.h"
@@ -19,7 +20,7 @@
 class HostOutput
 {
 public:
-    // Of each stream, what a case's report keeps at most.
+    // Of each stream, what one take keeps at most.
     static constexpr qint64 keptBytes = 1 << 20;
 
     HostOutput();

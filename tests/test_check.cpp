@@ -323,9 +323,10 @@ private slots:
                                       {QStringLiteral("KALEIDON_FAULT=GameList:chatter")});
         QCOMPARE(run.verdicts.value(QStringLiteral("game-list")), QStringLiteral("pass"));
         const QString errors = run.errors.value(QStringLiteral("game-list"));
-        QVERIFY2(errors.contains(QRegularExpression(u"\\(kaleidon-check left out \\d+ more bytes of this output: it keeps 1048576 a case\\)"_qs)),
+        QVERIFY2(errors.contains(QRegularExpression(u"\\(kaleidon-check left out \\d+ more bytes of this output: it keeps 1048576 at a time\\)"_qs)),
                  qPrintable(errors.right(300)));
-        QVERIFY2(errors.size() < 2 * 1048576, qPrintable(QString::number(errors.size())));
+        // A case takes the output once for each part of the run it is in: a few bounded takes.
+        QVERIFY2(errors.size() < 8 * 1048576, qPrintable(QString::number(errors.size())));
     }
 
     // A duration over its bound is measured again in fresh runs of its part: once slow is a busy
