@@ -20,6 +20,8 @@
 #include <QThread>
 
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -106,6 +108,27 @@ double oneHost(int sequences)
     return seconds;
 }
 
+// Runs the simulator's campaign at each number of jobs, printing each run and its speed-up over the
+// first, whose rate goes to afterFirst as soon as it is known.
+void campaignsAt(std::initializer_list<int> jobCounts, int sequences, const char *subject, const char *scaling,
+                 const std::function<void(double)> &afterFirst)
+{
+    double single = 0;
+    for (const int jobs : jobCounts) {
+        const double before = processorSeconds();
+        const ExploreOutcome outcome = explore(campaign(sequences * jobs, jobs, 0), simulator(), QString());
+        printLine(subject, outcome, processorSeconds() - before);
+        const double rate = outcome.sequencesRun / outcome.exploreSeconds;
+        if (jobs == *jobCounts.begin()) {
+            single = rate;
+            afterFirst(rate);
+        } else {
+            std::printf("check-explore %s jobs=%d speedup=%.2f of_linear=%.0f%%\n", scaling, jobs, rate / single,
+                        100.0 * rate / single / jobs);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -128,20 +151,9 @@ int main(int argc, char *argv[])
     const double baseline = oneHost(sequences);
     std::printf("check-explore baseline=one-host sequences=%d steps=%d seconds=%.2f sequences_per_s=%.1f\n", sequences,
                 steps, baseline, sequences / baseline);
-    double single = 0;
-    for (const int jobs : {1, 2, 4, 8}) {
-        const double before = processorSeconds();
-        const ExploreOutcome outcome = explore(campaign(sequences * jobs, jobs, 0), simulator(), QString());
-        printLine("simulator", outcome, processorSeconds() - before);
-        const double rate = outcome.sequencesRun / outcome.exploreSeconds;
-        if (jobs == 1)
-            single = rate;
-        else
-            std::printf("check-explore scaling jobs=%d speedup=%.2f of_linear=%.0f%%\n", jobs, rate / single,
-                        100.0 * rate / single / jobs);
-        if (jobs == 1)
-            std::printf("check-explore ratio fresh_host_per_sequence/one_host=%.2f\n", (sequences / rate) / baseline);
-    }
+    campaignsAt({1, 2, 4, 8}, sequences, "simulator", "scaling", [&](double rate) {
+        std::printf("check-explore ratio fresh_host_per_sequence/one_host=%.2f\n", (sequences / rate) / baseline);
+    });
     for (const int jobs : {1, QThread::idealThreadCount()}) {
         const double before = processorSeconds();
         const ExploreOutcome outcome = explore(campaign(100000, jobs, 60), sequenceFault(), QString());
@@ -149,17 +161,6 @@ int main(int argc, char *argv[])
     }
     // What the launcher saves: the same campaigns with every host exec'd.
     WarmLauncher::stopShared();
-    double execSingle = 0;
-    for (const int jobs : {1, 8}) {
-        const double before = processorSeconds();
-        const ExploreOutcome outcome = explore(campaign(sequences * jobs, jobs, 0), simulator(), QString());
-        printLine("simulator-exec", outcome, processorSeconds() - before);
-        const double rate = outcome.sequencesRun / outcome.exploreSeconds;
-        if (jobs == 1)
-            execSingle = rate;
-        else
-            std::printf("check-explore scaling-exec jobs=%d speedup=%.2f of_linear=%.0f%%\n", jobs, rate / execSingle,
-                        100.0 * rate / execSingle / jobs);
-    }
+    campaignsAt({1, 8}, sequences, "simulator-exec", "scaling-exec", [](double) {});
     return 0;
 }
