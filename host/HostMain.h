@@ -6,7 +6,7 @@
 //                            [--frame-interval-ms MS] [--event-bound EVENTS] [--search-path DIR]...
 //                            [--call-state-fd FD] [--crash-report-fd FD] [--wait-for-debugger]
 //
-// The host's program is this function (and a warm launcher's wait, WarmLauncher.h); a bench that links it runs it in a process forked
+// The host's program is this function (and a warm launcher's wait, LaunchServer.h); a bench that links it runs it in a process forked
 // from its own before that has a Qt application or a second thread, and so needs no exec.
 #pragma once
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // kaleidon-controller-host: see HostMain.h; with --launcher FD, a warm launcher whose forks are
-// hosts (WarmLauncher.h).
+// hosts (LaunchServer.h).
 #include "HostMain.h"
-#include "WarmLauncher.h"
+#include "LaunchServer.h"
 
 #include <cstdlib>
 #include <cstring>

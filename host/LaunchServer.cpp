@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "WarmLauncher.h"
+#include "LaunchServer.h"
 
 #include "KeeperClone.h"
 #include "LaunchRequest.h"
