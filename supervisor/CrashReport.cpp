@@ -85,7 +85,21 @@ bool dumpsCore(int signal)
     }
 }
 
-CoreDump findCore(ProcessIds ids, int signal, const QString &executable, const QString &workingDir,
+bool coreGoesToWorkingFolder(bool limitRaised)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_CORE, &limit) == 0 && (limitRaised ? limit.rlim_max : limit.rlim_cur) == 0)
+        return false;
+    const QString pattern = kernelSetting("/proc/sys/kernel/core_pattern");
+    return !pattern.startsWith(u'|') && !pattern.startsWith(u'/');
+}
+
+QString workingFolderOf(qint64 pid)
+{
+    return QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid));
+}
+
+CoreDump findCore(ProcessIds ids, int signal, bool kernelDumped, const QString &executable, const HostFolders &folders,
                   const QDateTime &since, bool limitRaised)
 {
     CoreDump core;
@@ -102,15 +116,25 @@ CoreDump findCore(ProcessIds ids, int signal, const QString &executable, const Q
                         : QStringLiteral("the core went to %1 (/proc/sys/kernel/core_pattern)").arg(handler);
         return core;
     }
-    QString name = expandPattern(pattern.isEmpty() ? QStringLiteral("core") : pattern, ids,
-                                 QFileInfo(executable).fileName());
+    const QString shownPattern = pattern.isEmpty() ? QStringLiteral("core") : pattern;
+    QString name = expandPattern(shownPattern, ids, QFileInfo(executable).fileName());
     if (!name.isEmpty() && !pattern.contains(u"%p") && kernelSetting("/proc/sys/kernel/core_uses_pid") == u"1")
         name += u'.' + QString::number(ids.ownPid);
-    const QFileInfo file(resolved(name, workingDir));
-    if (!name.isEmpty() && file.exists() && file.lastModified() >= since.addSecs(-1)) {
+    const bool relative = !QFileInfo(name).isAbsolute();
+    // Where the host was last seen first: a controller that moved it had its core written there.
+    QStringList places{folders.started};
+    if (relative && !folders.lastSeen.isEmpty() && folders.lastSeen != folders.started)
+        places.prepend(folders.lastSeen);
+    for (const QString &folder : std::as_const(places)) {
+        const QFileInfo file(resolved(name, folder));
+        if (name.isEmpty() || !file.exists() || file.lastModified() < since.addSecs(-1))
+            continue;
         core.dumped = true;
         core.file = file.absoluteFilePath();
         core.note = QStringLiteral("it dumped a core: %1").arg(core.file);
+        if (relative && folder != folders.started)
+            core.note += QStringLiteral(" (the controller had moved the host's working folder there from %1)")
+                             .arg(folders.started);
         return core;
     }
     // The host's limit is this program's, or its hard limit once the host raised it.
@@ -121,8 +145,23 @@ CoreDump findCore(ProcessIds ids, int signal, const QString &executable, const Q
                                                  "--backtrace, or ulimit -c unlimited before starting)");
         return core;
     }
+    if (kernelDumped && relative && !name.isEmpty() && !folders.atCrash) {
+        // The kernel wrote it in a folder the bench never saw the host in.
+        core.dumped = true;
+        const QString where = places.size() > 1
+                                  ? QStringLiteral("neither in %1, the folder the host was in when last seen, nor in %2, "
+                                                   "the one it started in")
+                                        .arg(folders.lastSeen, folders.started)
+                                  : QStringLiteral("not in %1, the folder it started in").arg(folders.started);
+        core.note = QStringLiteral("it dumped a core, but %1: the kernel writes it (core_pattern \"%2\") in the folder "
+                                   "the host is in as it crashes, where the controller had moved it, and the bench "
+                                   "cannot know that folder%3")
+                        .arg(where, shownPattern,
+                             limitRaised ? QString() : QStringLiteral(" (run with --backtrace to have it named)"));
+        return core;
+    }
     core.note = QStringLiteral("no core of it was found%1")
-                    .arg(name.isEmpty() ? QString() : QStringLiteral(" at ") + file.absoluteFilePath());
+                    .arg(name.isEmpty() ? QString() : QStringLiteral(" at ") + QFileInfo(resolved(name, places.first())).absoluteFilePath());
     return core;
 }
 

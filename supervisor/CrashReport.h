@@ -25,10 +25,27 @@ struct ProcessIds
     qint64 ownPid = 0;
 };
 
-// Looks for the core that process ids of executable, ended by signal at or after since, left in
-// workingDir (its current folder), by the kernel's core_pattern. limitRaised: the process raised
-// its core size limit to the hard limit (IsolationOptions::backtrace).
-CoreDump findCore(ProcessIds ids, int signal, const QString &executable, const QString &workingDir,
+// The host's working folder as the bench saw it. A relative core_pattern (Debian's "core") names
+// a file in the folder the process is in as it crashes, which a controller may have changed.
+struct HostFolders
+{
+    QString started;   // where it started
+    QString lastSeen;  // where it was when last looked at; empty when nobody looked
+    bool atCrash = false;  // lastSeen was read as it crashed, while it waited in its signal handler
+};
+
+// Whether a crash of a process with this program's core size limit (or, limitRaised, its hard
+// limit: IsolationOptions::backtrace) may write a core into its working folder: a core is allowed
+// and core_pattern names a relative file.
+bool coreGoesToWorkingFolder(bool limitRaised);
+// The working folder of the running process pid; empty once it has ended.
+QString workingFolderOf(qint64 pid);
+
+// Looks for the core that process ids of executable, ended by signal at or after since, left
+// where the kernel's core_pattern puts it; a relative one in folders. kernelDumped: the kernel
+// said it dumped one (the wait status's flag). limitRaised: the process raised its core size
+// limit to the hard limit (IsolationOptions::backtrace).
+CoreDump findCore(ProcessIds ids, int signal, bool kernelDumped, const QString &executable, const HostFolders &folders,
                   const QDateTime &since, bool limitRaised = false);
 
 // The backtrace of the thread that crashed, from the core of executable: gdb's frame lines, or a

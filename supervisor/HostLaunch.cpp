@@ -68,7 +68,7 @@ LaunchedHost::LaunchedHost() = default;
 LaunchedHost::LaunchedHost(LaunchedHost &&other) noexcept
     : process(std::move(other.process)), channel(std::exchange(other.channel, -1)),
       callState(std::move(other.callState)), crashReport(std::exchange(other.crashReport, -1)), executable(std::move(other.executable)),
-      image(std::move(other.image)), launchedAt(std::move(other.launchedAt)), frameInterval(other.frameInterval),
+      image(std::move(other.image)), launchedAt(std::move(other.launchedAt)), startFolder(std::move(other.startFolder)), frameInterval(other.frameInterval),
       sanitizerFolder(std::move(other.sanitizerFolder)), sanitizerLogPrefix(std::move(other.sanitizerLogPrefix)),
       sanitizerLog(std::move(other.sanitizerLog))
 {
@@ -153,6 +153,7 @@ std::unique_ptr<LaunchedHost> launchHost(const IsolationOptions &options, HostEn
     launched->sanitizerLogPrefix = logPrefix;
     launched->executable = command.executable;
     launched->launchedAt = QDateTime::currentDateTime();
+    launched->startFolder = QDir::currentPath();
     launched->frameInterval = options.frameInterval;
     return launched;
 }

@@ -50,6 +50,7 @@ struct LaunchedHost
     QString image;         // the program file its process runs: executable, or this program's own
                            // when it was forked without exec (what a debugger reads its code from)
     QDateTime launchedAt;
+    QString startFolder;   // the working folder it started in, this program's then
     std::chrono::milliseconds frameInterval{0};  // the frame the host was told to pace its events by
     std::unique_ptr<QTemporaryDir> sanitizerFolder;  // with options.sanitizer: holds the runtime's reports
     QString sanitizerLogPrefix;  // with options.sanitizer: the report's file, less ".PID"

@@ -70,6 +70,8 @@ void ControllerProxy::takeHost()
     executable_ = host_->executable;
     image_ = host_->image;
     launchedAt_ = host_->launchedAt;
+    folders_.started = host_->startFolder;
+    watchFolder_ = coreGoesToWorkingFolder(options_.backtrace);
     if (!host_->sanitizerLog.isEmpty())
         sanitizerLog_ = SanitizerLog(options_.sanitizer, host_->sanitizerLog);
     if (options_.hostStarted)
@@ -110,6 +112,7 @@ void ControllerProxy::awaitController()
         throw ControllerFailure::Error(ControllerFailure::Code(failure.code()),
                                        failure.description() + u'\n' + crashDetails_);
     }
+    noteWorkingFolder();
     untoldReports_ = takeSanitizerReports();
     untoldWhen_ = QStringLiteral("while the controller was created");
     if (!ready_->created) {
@@ -257,6 +260,7 @@ QVariant ControllerProxy::forward(Operation operation, const QVariantList &argum
     }
     callInProgress_ = false;
     returnedOperation_ = name;
+    noteWorkingFolder();
     wire::Reply reply = std::move(*reply_);
     reply_.reset();
     failOnSanitizerReport(name);
@@ -561,6 +565,12 @@ bool ControllerProxy::takeCrashNotice()
     unsigned char signal = 0;
     if (::read(report, &signal, 1) != 1)
         return false;
+    // It waits in its handler: its working folder, where a relative core_pattern puts its core, is
+    // the one it crashed in.
+    if (const QString folder = workingFolderOf(hostPid_); !folder.isEmpty()) {
+        folders_.lastSeen = folder;
+        folders_.atCrash = true;
+    }
     liveBacktrace_ = backtraceOfCrash(hostPid_);
     const char goOn = 1;
     ::send(report, &goOn, 1, MSG_NOSIGNAL);
@@ -595,9 +605,9 @@ void ControllerProxy::tellEnded()
         end.signal = exit.code;
     // A crash of its own, not the bench ending it: where its core went, and its backtrace.
     if (end.signal && endedHow_.isEmpty()) {
-        const CoreDump core = findCore({hostPid_, host_->process.ownPid()}, *end.signal, executable_,
-                                       QDir::currentPath(), launchedAt_, options_.backtrace);
-        end.coreDumped = core.dumped;
+        const CoreDump core = findCore({hostPid_, host_->process.ownPid()}, *end.signal, exit.coreDumped, executable_,
+                                       folders_, launchedAt_, options_.backtrace);
+        end.coreDumped = core.dumped || exit.coreDumped;
         end.coreFile = core.file;
         crashDetails_ = ::crashDetails(hostPid_, core, image_, options_.backtrace, liveBacktrace_);
         end.crashDetails = crashDetails_;
@@ -611,6 +621,15 @@ void ControllerProxy::tellEnded()
     }
     if (options_.hostEnded)
         options_.hostEnded(end);
+}
+
+void ControllerProxy::noteWorkingFolder()
+{
+    // One look at /proc after each call, and only where a core may land in the host's folder.
+    if (!watchFolder_)
+        return;
+    if (const QString folder = workingFolderOf(hostPid_); !folder.isEmpty())
+        folders_.lastSeen = folder;
 }
 
 QStringList ControllerProxy::takeSanitizerReports(bool everything)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CallState.h"
+#include "CrashReport.h"
 #include "ForwardingController.h"
 #include "HostLaunch.h"
 #include "IsolationOptions.h"
@@ -166,6 +167,9 @@ private:
     void failOnSanitizerReport(const QString &what);
     // "\nAddressSanitizer reported: ERROR: ..." for the reports a host that ended left; else empty.
     QString sanitizerEpitaph();
+    // Notes the host's working folder, where a relative core_pattern has its core written, when
+    // a crash could write one there.
+    void noteWorkingFolder();
 
     IsolationOptions options_;
     std::unique_ptr<LaunchedHost> host_;
@@ -182,6 +186,8 @@ private:
     QString image_;       // the program file its process ran, whose code gdb reads with the core
     std::chrono::milliseconds frameInterval_;  // the frame the host paces its events by
     QDateTime launchedAt_;
+    HostFolders folders_;  // where the host started, and was last seen
+    bool watchFolder_ = false;  // a crash of the host may write a core into its working folder
     QString crashDetails_;  // once a crash of the host was reaped: its id, core and backtrace
     bool endTold_ = false;
     bool groupEnded_ = false;  // the host's process group was ended once the host had ended

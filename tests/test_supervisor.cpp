@@ -128,6 +128,8 @@ private slots:
     void theTraceHoldsEveryCallInOrder();
     void aCrashReportHasTheHostsCoreAndBacktrace_data();
     void aCrashReportHasTheHostsCoreAndBacktrace();
+    void aCoreIsLookedForWhereTheControllerMovedTheHost_data();
+    void aCoreIsLookedForWhereTheControllerMovedTheHost();
     void aHangsReportSaysWhereItWaited();
     void everyBreachIsTracedWithTheRunsTotal_data();
     void everyBreachIsTracedWithTheRunsTotal();
@@ -669,6 +671,80 @@ void SupervisorTest::aCrashReportHasTheHostsCoreAndBacktrace()
     QCOMPARE(ended.details.value(u"core_dumped").toBool(), true);
     QCOMPARE(ended.details.value(u"core").toString(), scratch.filePath(u"core"_qs));
     QCOMPARE(ended.details.value(u"report").toString(), report);
+}
+
+void SupervisorTest::aCoreIsLookedForWhereTheControllerMovedTheHost_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("backtrace");
+    QTest::addColumn<bool>("named");  // the report names the core in the folder the host was moved to
+    // The host tells of its signal and waits: its folder is read as it crashed.
+    QTest::newRow("moved during the crashing call, with a backtrace") << "StartEmulation:elsewhere" << true << true;
+    // Seen in its new folder once the call returned.
+    QTest::newRow("moved in a call before the crash") << "StartEmulation:elsewherelater" << false << true;
+    // Nobody saw where it went: the report says the core is somewhere the bench cannot know.
+    QTest::newRow("moved during the crashing call") << "StartEmulation:elsewhere" << false << false;
+}
+
+// A relative core_pattern ("core") has the kernel write the core in the folder the host is in as
+// it crashes, which the controller may have changed.
+void SupervisorTest::aCoreIsLookedForWhereTheControllerMovedTheHost()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, backtrace);
+    QFETCH(bool, named);
+#ifdef KALEIDON_SANITIZED_EXIT
+    QSKIP("a sanitized host turns core dumps off");
+#endif
+    QFile patternFile(u"/proc/sys/kernel/core_pattern"_qs);
+    QVERIFY(patternFile.open(QIODevice::ReadOnly));
+    const QByteArray pattern = patternFile.readAll().trimmed();
+    if (pattern.startsWith('|') || pattern.startsWith('/'))
+        QSKIP("core_pattern names no file in the crashing process's folder");
+    // The host's core limit is this program's, or its hard one with a backtrace asked for.
+    rlimit coreLimit{};
+    QCOMPARE(::getrlimit(RLIMIT_CORE, &coreLimit), 0);
+    if (coreLimit.rlim_max == 0)
+        QSKIP("the hard core size limit is 0: no core can be dumped");
+    const rlimit before = coreLimit;
+    coreLimit.rlim_cur = coreLimit.rlim_max;
+    QCOMPARE(::setrlimit(RLIMIT_CORE, &coreLimit), 0);
+    const auto limitBack = qScopeGuard([&] { ::setrlimit(RLIMIT_CORE, &before); });
+    const FaultScope scope(fault);
+    QTemporaryDir started, moved;
+    qputenv("KALEIDON_FAULT_FOLDER", moved.path().toLocal8Bit());
+    const auto folderBack = qScopeGuard([] { qunsetenv("KALEIDON_FAULT_FOLDER"); });
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(started.path());
+    const auto back = qScopeGuard([&] { QDir::setCurrent(home); });
+    SupervisorOptions options = optionsFor(true);
+    options.isolation.backtrace = backtrace;
+    ControllerFacility facility;
+    ControllerSupervisor supervisor(facility, options);
+    supervisor.start();
+    QSignalSpy stopped(&supervisor, &ControllerSupervisor::stoppedBetweenCalls);
+    const kaleidon::ControllerError failure = failureOf([&] { supervisor.controller()->StartEmulation(0, 99); });
+    if (failure.code() == 0)
+        QVERIFY(stopped.wait(5000));
+    QDir::setCurrent(home);
+    const QString report = supervisor.crashDetails();
+    // However it was found, the core is where the kernel wrote it.
+    const QStringList cores = QDir(moved.path()).entryList({u"core*"_qs}, QDir::Files);
+    QVERIFY2(!cores.isEmpty(), "the kernel wrote no core in the folder the host was moved to");
+    QVERIFY(QDir(started.path()).entryList({u"core*"_qs}, QDir::Files).isEmpty());
+    const QString core = QDir(moved.path()).filePath(cores.first());
+    if (named) {
+        QVERIFY2(report.contains(u"; it dumped a core: "_qs + core + u" (the controller had moved the host's working "
+                                  "folder there from "_qs + started.path() + u')'),
+                 qPrintable(report));
+    } else {
+        QVERIFY2(report.contains(u"; it dumped a core, but not in "_qs + started.path()
+                                 + u", the folder it started in: the kernel writes it (core_pattern \""_qs
+                                 + QString::fromLocal8Bit(pattern) + u"\") in the folder the host is in as it crashes"_qs),
+                 qPrintable(report));
+        QVERIFY2(report.contains(u"(run with --backtrace to have it named)"_qs), qPrintable(report));
+    }
+    QVERIFY2(!report.contains(u"no core of it was found"_qs), qPrintable(report));
 }
 
 void SupervisorTest::aHangsReportSaysWhereItWaited()

@@ -21,6 +21,9 @@
 //                   the file KALEIDON_FAULT_ONCE_FILE, which it creates: a call slow once, as on a busy machine
 //   nestedloop      runs an event loop of its own for KALEIDON_FAULT_MS (default 300) ms, then returns
 //   crashlater      returns, and a thread of the controller crashes 200 ms later (between calls)
+//   elsewhere       changes the host's working folder to KALEIDON_FAULT_FOLDER, then writes through a null pointer
+//   elsewherelater  changes the host's working folder to KALEIDON_FAULT_FOLDER and returns; a thread of the
+//                   controller crashes 200 ms later
 //   crashbetween    returns, and a thread of the controller crashes once the host's thread is back in
 //                   its event loop, which waits for it: always after the call returned, before the next
 //   events          raises KALEIDON_FAULT_EVENTS (default 1000) solenoid events from the calling
@@ -289,7 +292,13 @@ public:
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [] { std::thread(crash).join(); }, Qt::QueuedConnection);
         }
-        if (kind == u"crashlater") {
+        if (kind == u"elsewhere" || kind == u"elsewherelater") {
+            if (::chdir(qgetenv("KALEIDON_FAULT_FOLDER").constData()) != 0)
+                std::abort();
+            if (kind == u"elsewhere")
+                crash();
+        }
+        if (kind == u"crashlater" || kind == u"elsewherelater") {
             worker_ = std::thread([] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 crash();
