@@ -30,6 +30,20 @@ class Error : public kaleidon::ControllerError
 {
 public:
     Error(Code code, QString description) : ControllerError(code, std::move(description)) {}
+    // A crash told with what a debugger needs: the description is the headline, then, on lines
+    // of their own, the details (the host's id, its core, its backtrace).
+    Error(Code code, const QString &headline, const QString &crashDetails)
+        : ControllerError(code, headline + u'\n' + crashDetails), headline_(headline), crashDetails_(crashDetails)
+    {
+    }
+
+    // The description without the crash's details; the whole description when there are none.
+    QString headline() const { return crashDetails_.isEmpty() ? description() : headline_; }
+    const QString &crashDetails() const { return crashDetails_; }
+
+private:
+    QString headline_;
+    QString crashDetails_;
 };
 
 // Whether failure is one of the bench's own, with this code.

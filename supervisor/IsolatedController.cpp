@@ -109,8 +109,7 @@ void ControllerProxy::awaitController()
         // failed: they go with the failure.
         if (crashDetails_.isEmpty())
             throw;
-        throw ControllerFailure::Error(ControllerFailure::Code(failure.code()),
-                                       failure.description() + u'\n' + crashDetails_);
+        throw ControllerFailure::Error(ControllerFailure::Code(failure.code()), failure.description(), crashDetails_);
     }
     noteWorkingFolder();
     untoldReports_ = takeSanitizerReports();

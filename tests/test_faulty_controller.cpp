@@ -125,6 +125,8 @@ private slots:
     void aCrashBetweenCallsIsToldOnce();
     void aCrashWithNoCoreShowsTheLiveHostsBacktrace_data();
     void aCrashWithNoCoreShowsTheLiveHostsBacktrace();
+    void aControllerThatCannotBeCreatedIsToldWithItsCode_data();
+    void aControllerThatCannotBeCreatedIsToldWithItsCode();
     void aScreenReadersPressDuringACallCallsNothing_data();
     void aScreenReadersPressDuringACallCallsNothing();
     void aCabinetPressThatEndsTheControllerIsOneMessage_data();
@@ -247,19 +249,21 @@ void FaultyControllerTest::aCrashWithNoCoreShowsTheLiveHostsBacktrace_data()
     const QString details = u"The controller host was process "_qs;
     const QString noCore = u"it dumped no core, since the hard core size limit is 0"_qs;
     const QString live = u"Backtrace of the crashing thread, taken from the live process as it crashed (gdb -p "_qs;
+    const QString code = u"\n\nError code: 1263796226 (0x4B540002)\n\n"_qs;
     QTest::newRow("a crash in Start")
         << "StartEmulation:segfault"
-        << QStringList{u"The controller stopped during StartEmulation: "_qs + segfaultCause, details, noCore, live,
+        << QStringList{u"The controller stopped during StartEmulation: "_qs + segfaultCause, code, details, noCore, live,
                        u"crash () at "_qs, u"FaultyController::StartEmulation"_qs, u"The last calls before it stopped:"_qs};
     QTest::newRow("a stack overflow in Start")
         << "StartEmulation:stackoverflow"
-        << QStringList{u"The controller stopped during StartEmulation: "_qs + segfaultCause, details, noCore, live,
+        << QStringList{u"The controller stopped during StartEmulation: "_qs + segfaultCause, code, details, noCore, live,
                        u"overflowStack"_qs};
-    // The window cannot load: the box tells of the crash as of one in a call.
+    // The window cannot load: the box tells of the crash as of one in a call, less the calls.
     QTest::newRow("a crash in the factory")
         << "factory:segfault"
-        << QStringList{u"The controller stopped during the controller's creation: "_qs + segfaultCause, details, noCore,
-                       live, u"FaultyPlugin::createController"_qs};
+        << QStringList{u"No controller could be created: The controller stopped during the controller's creation: "_qs
+                           + segfaultCause,
+                       code, details, noCore, live, u"FaultyPlugin::createController"_qs};
 }
 
 void FaultyControllerTest::aCrashWithNoCoreShowsTheLiveHostsBacktrace()
@@ -285,8 +289,37 @@ void FaultyControllerTest::aCrashWithNoCoreShowsTheLiveHostsBacktrace()
         QVERIFY2(at >= 0, qPrintable(u"no \"%1\" in order in:\n%2"_qs.arg(part, text)));
     }
     QVERIFY2(boxes.fitted.first(), "the crash message is taller than the screen");
+    QVERIFY2(!text.contains(u"(none)"_qs), qPrintable(text));
     QCOMPARE(boxes.texts.size(), 1);
     QCOMPARE(bench.window().isVisible(), opened);
+}
+
+void FaultyControllerTest::aControllerThatCannotBeCreatedIsToldWithItsCode_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("isolated");
+    QTest::addColumn<QString>("box");
+    const QString refused = u"No controller could be created: refused by the fault table\n\nError code: -7 (0xFFFFFFF9)"_qs;
+    QTest::newRow("refused, in the host") << "factory:error" << true << refused;
+    QTest::newRow("refused, in the bench") << "factory:error" << false << refused;
+    QTest::newRow("threw a stray exception, in the host")
+        << "factory:runtime_error" << true
+        << "No controller could be created: The controller's factory threw std::runtime_error: the fault table says "
+           "so, which is not a ControllerError.\n\nError code: 1263796225 (0x4B540001)";
+}
+
+// The window cannot load: one box gives the factory's failure and its code, and no list of calls,
+// since the controller never received one.
+void FaultyControllerTest::aControllerThatCannotBeCreatedIsToldWithItsCode()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, isolated);
+    QFETCH(QString, box);
+    FaultyBench bench(fault, isolated);
+    BoxAnswerer boxes;
+    QVERIFY(!bench.open());
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.texts.first(), box);
 }
 
 void FaultyControllerTest::aScreenReadersPressDuringACallCallsNothing_data()

@@ -138,10 +138,26 @@ void CallGuard::present(const kaleidon::ControllerError &error, bool mayRestart)
         showFailure(&window_, error);
         return;
     }
+    if (supervisor_.state() == ControllerSupervisor::State::NoController) {
+        presentCreationFailure(error, mayRestart);
+        return;
+    }
     const QString crash = supervisor_.crashDetails();
     presentStopped(failureText(error) + (crash.isEmpty() ? QString() : QStringLiteral("\n\n") + crash)
                        + QStringLiteral("\n\nThe last calls before it stopped:\n") + lastCalls(),
                    mayRestart);
+}
+
+void CallGuard::presentCreationFailure(const kaleidon::ControllerError &error, bool mayRestart)
+{
+    // Told as a crash in a call is, less the calls: the new controller received none.
+    const auto *crash = dynamic_cast<const ControllerFailure::Error *>(&error);
+    const QString details = crash ? crash->crashDetails() : QString();
+    const QString headline = !hasDescription(error) ? QStringLiteral("the controller reported a failure without a description.")
+                             : crash                ? crash->headline()
+                                                    : error.description();
+    const kaleidon::ControllerError told(error.code(), QStringLiteral("No controller could be created: ") + headline);
+    presentStopped(failureText(told) + (details.isEmpty() ? QString() : QStringLiteral("\n\n") + details), mayRestart);
 }
 
 void CallGuard::presentStopped(const QString &text, bool mayRestart)

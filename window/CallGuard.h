@@ -119,6 +119,8 @@ private:
     void noticeStop(qint32 code, const QString &description);
     void present(const kaleidon::ControllerError &error, bool mayRestart);
     void presentStopped(const QString &text, bool mayRestart);
+    // A controller that could not be created: its failure, and a crash's details after its code.
+    void presentCreationFailure(const kaleidon::ControllerError &error, bool mayRestart);
     QString lastCalls() const;
     bool belongsToWindow(QObject *object) const;
     // A click or key press (input: "A click", "A press of Space") that the call in progress made the
