@@ -728,8 +728,8 @@ void FaultyControllerTest::aSlowRestartShowsTheHangNotice()
     QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 2, 10000);
     QVERIFY2(notice.startsWith(u"The controller has not returned from the controller's creation for 5 s."),
              qPrintable(notice));
-    QVERIFY2(boxes.texts.last().startsWith(u"The controller stopped during the controller's creation: ended by the user "
-                                           "after 5 s"_qs),
+    QVERIFY2(boxes.texts.last().startsWith(u"No controller could be created: The controller stopped during the "
+                                           "controller's creation: ended by the user after 5 s"_qs),
              qPrintable(boxes.texts.last()));
     QVERIFY(bench.window().isVisible());
 }
