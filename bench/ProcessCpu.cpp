@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -51,12 +52,24 @@ double wallSeconds()
 
 std::optional<double> processCpuSeconds(pid_t pid)
 {
+    // The process's processor clock counts in nanoseconds, ended threads included; the stat file
+    // rounds the same time down to clock ticks (10 ms), as much as an idle bench spends in a second.
+    clockid_t clock = 0;
+    timespec spent{};
+    if (::clock_getcpuclockid(pid, &clock) == 0 && ::clock_gettime(clock, &spent) == 0)
+        return double(spent.tv_sec) + double(spent.tv_nsec) / 1e9;
     return cpuFromStat("/proc/" + std::to_string(pid) + "/stat");
 }
 
 std::optional<double> threadCpuSeconds(pid_t pid, pid_t tid)
 {
-    return cpuFromStat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+    // Another process's thread has no clock this process may read: its schedstat gives the
+    // thread's time on a processor in nanoseconds, where its stat file has clock ticks.
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid);
+    std::istringstream schedstat(readFile(task + "/schedstat"));
+    if (unsigned long long nanoseconds = 0; schedstat >> nanoseconds)
+        return double(nanoseconds) / 1e9;
+    return cpuFromStat(task + "/stat");
 }
 
 pid_t currentThreadId()

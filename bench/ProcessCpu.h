@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-// User and system time of the whole process, in seconds; nothing when it is gone.
+// User and system time of the whole process, in seconds to the nanosecond; nothing when it is gone.
 std::optional<double> processCpuSeconds(pid_t pid);
 // The same for one thread of a process (tid as gettid() gives it).
 std::optional<double> threadCpuSeconds(pid_t pid, pid_t tid);
