@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Processor time, read from /proc as any outside observer reads it: a process's (every thread's,
-// those that have ended included), one thread's, and the processes a process started. Lets a
+// Processor time, read as any outside observer can, to the nanosecond: a process's (every
+// thread's, those that have ended included), one thread's, and the processes a process started
+// (from /proc). Lets a
 // benchmark add up what the bench, its controller host and the X server each spent.
 #pragma once
 

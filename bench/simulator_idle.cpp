@@ -2,7 +2,7 @@
 // simulator-idle: the real window on the simulator plugin, found as a user's run finds it, with a
 // game running and nothing else happening, in both modes (the simulator in the controller host,
 // the default, then in-process) and for every game that starts; prints what that costs: processor
-// time over wall time of the bench and of its host, read from /proc, summed and each apart, with
+// time over wall time of the bench and of its host, read from outside, summed and each apart, with
 // the X server's beside them, and how often the bench's windows paint (in-process, the
 // simulator's display is one of them; isolated, it lives in the host and is not counted).
 //

@@ -2,7 +2,7 @@
 // steady-stream: a controller's thread raises solenoid events at a fixed rate into the real
 // window, in both modes (the controller in its host, the default, then in-process), and the run
 // prints what a steady stream costs: processor time over wall time of the bench and of its host,
-// read from /proc, summed and each apart, the controller's emitting thread left out (its cost is
+// read from outside, summed and each apart, the controller's emitting thread left out (its cost is
 // the controller's, printed apart) and the X server's beside them; how often the log's viewport
 // paints; how long an event takes from being raised to the paint that first shows its line; and
 // how many events never became a line. The controller is the stream plugin (StreamPlugin.cpp).
