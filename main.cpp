@@ -17,6 +17,41 @@
 
 namespace {
 
+// The options Qt's window applications and their X11 platform take, which they take out of the
+// command line before the program reads it: those that take a value, and those that take none.
+const QStringList qtOptionsWithValue{u"platform"_qs, u"platformpluginpath"_qs, u"platformtheme"_qs, u"plugin"_qs,
+                                     u"qwindowgeometry"_qs, u"geometry"_qs, u"qwindowicon"_qs, u"qwindowtitle"_qs,
+                                     u"session"_qs, u"style"_qs, u"stylesheet"_qs, u"display"_qs, u"name"_qs,
+                                     u"visual"_qs, u"qmljsdebugger"_qs};
+const QStringList qtFlags{u"reverse"_qs, u"widgetcount"_qs, u"nograb"_qs, u"dograb"_qs, u"cmap"_qs,
+                          u"testability"_qs};
+
+// The arguments less those Qt may take, each with its value ("-style fusion", "-style=fusion").
+QStringList withoutWhatQtMayTake(const QStringList &arguments)
+{
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == u"--") {
+            kept << arguments.mid(i);
+            break;
+        }
+        if (i > 0 && argument.startsWith(u'-')) {
+            const QString word = argument.mid(argument.startsWith(u"--") ? 2 : 1);
+            const QString name = word.section(u'=', 0, 0);
+            if (qtFlags.contains(name) && !word.contains(u'='))
+                continue;
+            if (qtOptionsWithValue.contains(name)) {
+                if (!word.contains(u'='))
+                    ++i;  // its value
+                continue;
+            }
+        }
+        kept << argument;
+    }
+    return kept;
+}
+
 // The command line holds only how the controller is run and watched.
 class CommandLine
 {
@@ -26,6 +61,9 @@ public:
         parser_.setApplicationDescription(QStringLiteral(
             "Test bench for emulator controller plugins. The controller runs in a process of its own, so that "
             "a controller that crashes, hangs or throws is reported and the bench goes on."));
+        // One word after one dash is one option, as Qt's own are written (-reverse, -style): read as
+        // letters, -reverse would hold -v and ask for the version.
+        parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser_.addHelpOption();
         parser_.addVersionOption();
         parser_.addOption(inProcess_);
@@ -39,24 +77,19 @@ public:
         parser_.addOption(logLines_);
     }
 
-    // --help and --version answer without a display: they are looked at before the window's
-    // application exists, and end the program.
-    void answerHelpAndVersion(const QStringList &arguments)
+    // Reads the command line before the window's application exists. That application takes out
+    // the options every Qt program has (-style, -reverse, -platform, ...) and those of its platform
+    // (-display): they are passed over here, and refuseWhatIsLeft() refuses any of them it did not
+    // take. Anything else wrong ends the program here, as --help and --version do, with no display.
+    void readBeforeTheWindow(const QStringList &arguments)
     {
-        if (!parser_.parse(arguments))
-            return;  // the full parse below reports it
-        if (parser_.isSet(QStringLiteral("help")))
-            parser_.showHelp();
-        if (parser_.isSet(QStringLiteral("version")))
-            parser_.showVersion();
-        // A wrong count is told before a display is needed, too.
+        parser_.process(withoutWhatQtMayTake(arguments));
         readLogLines();
     }
 
-    // Ends the program when the command line is wrong.
-    SupervisorOptions options(const QCoreApplication &app)
+    // Ends the program when an option's value is wrong.
+    SupervisorOptions options() const
     {
-        parser_.process(app);
         SupervisorOptions options;
         options.isolated = !parser_.isSet(inProcess_);
         options.traceFile = parser_.value(trace_);
@@ -87,6 +120,9 @@ public:
         return scripts;
     }
     std::optional<int> logLines() const { return logLinesValue_; }
+
+    // Ends the program when the command line holds what neither the bench nor Qt takes.
+    void refuseWhatIsLeft(const QCoreApplication &app) { parser_.process(app); }
 
 private:
     [[noreturn]] static void refuse(const QString &message)
@@ -215,8 +251,8 @@ int main(int argc, char *argv[])
         QCoreApplication::setEventDispatcher(new NoEventLoop);  // the application takes it, and deletes it with itself
         QCoreApplication plain(argc, argv);
         nameTheProgram();
-        commandLine.answerHelpAndVersion(QCoreApplication::arguments());
-        options = commandLine.options(plain);
+        commandLine.readBeforeTheWindow(QCoreApplication::arguments());
+        options = commandLine.options();
         ControllerSupervisor::settleHostPlaces(facility, options);
     }
     // The host's start and its Qt's take about as long as this program's own: it starts first,
@@ -226,6 +262,7 @@ int main(int argc, char *argv[])
     options.launchedHost = ControllerSupervisor::launchHostEarly(facility, options, runControllerHost);
     QApplication app(argc, argv);
     nameTheProgram();
+    commandLine.refuseWhatIsLeft(app);
     // Lets desktop shells match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("kaleidon-test"));
     const IconAfterFirstPaint icon;

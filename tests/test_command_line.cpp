@@ -35,6 +35,13 @@ QProcessEnvironment benchEnvironment()
     return environment;
 }
 
+QProcessEnvironment withNoDisplay(QProcessEnvironment environment)
+{
+    environment.remove(u"DISPLAY"_qs);
+    environment.remove(u"WAYLAND_DISPLAY"_qs);
+    return environment;
+}
+
 QList<QJsonObject> jsonLines(const QByteArray &text)
 {
     QList<QJsonObject> lines;
@@ -113,6 +120,10 @@ private slots:
     void helpAndVersionNeedNoDisplay_data();
     void helpAndVersionNeedNoDisplay();
     void aLogLineCountThatIsNoneIsRefused_data();
+    void qtsOwnOptionsAreTakenBesideTheBenchs_data();
+    void qtsOwnOptionsAreTakenBesideTheBenchs();
+    void anOptionNeitherTakesIsRefusedWithNoDisplay_data();
+    void anOptionNeitherTakesIsRefusedWithNoDisplay();
     void aLogLineCountThatIsNoneIsRefused();
     void theTraceOfAShortRunHoldsExactlyItsCalls_data();
     void theTraceOfAShortRunHoldsExactlyItsCalls();
@@ -137,10 +148,7 @@ void CommandLineTest::helpAndVersionNeedNoDisplay()
     QFETCH(QString, option);
     QFETCH(QStringList, says);
     QProcess process;
-    QProcessEnvironment environment = benchEnvironment();
-    environment.remove(u"DISPLAY"_qs);
-    environment.remove(u"WAYLAND_DISPLAY"_qs);
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(withNoDisplay(benchEnvironment()));
     process.start(bench, {option});
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -174,6 +182,57 @@ void CommandLineTest::aLogLineCountThatIsNoneIsRefused()
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
              u"kaleidon-test: --log-lines takes a whole number of lines from 1 to 2147483646, not \""_qs + count
                  + u"\".\n"_qs);
+}
+
+void CommandLineTest::qtsOwnOptionsAreTakenBesideTheBenchs_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("a flag") << QStringList{u"-reverse"_qs};
+    QTest::newRow("two dashes") << QStringList{u"--reverse"_qs};
+    QTest::newRow("a value after a space") << QStringList{u"-style"_qs, u"fusion"_qs};
+    QTest::newRow("a value after =") << QStringList{u"-style=fusion"_qs, u"-qwindowtitle"_qs, u"Bench two"_qs};
+    QTest::newRow("the platform's own") << QStringList{u"-display"_qs, qEnvironmentVariable("DISPLAY"), u"-reverse"_qs};
+}
+
+// A Qt program takes Qt's own options; the bench reads its own past them, here --trace after them.
+void CommandLineTest::qtsOwnOptionsAreTakenBesideTheBenchs()
+{
+    QFETCH(QStringList, options);
+    QTemporaryDir scratch;
+    const QString traceFile = scratch.filePath(u"trace.jsonl"_qs);
+    QProcess process;
+    process.setProcessEnvironment(benchEnvironment());
+    process.start(bench, options << u"--in-process"_qs << u"--trace"_qs << traceFile);
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(ofKind(traceIn(traceFile), u"outcome"_qs).size() == startUpCalls.size()
+                                 || process.state() == QProcess::NotRunning,
+                             30000);
+    QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
+    process.kill();
+    QVERIFY(process.waitForFinished());
+}
+
+void CommandLineTest::anOptionNeitherTakesIsRefusedWithNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("unknown beside Qt's") << QStringList{u"-reverse"_qs, u"--bogus"_qs, u"-style"_qs, u"fusion"_qs}
+                                         << "kaleidon-test: Unknown option 'bogus'.\n";
+    QTest::newRow("a value missing after Qt's") << QStringList{u"-reverse"_qs, u"--trace"_qs}
+                                                << "kaleidon-test: Missing value after '--trace'.\n";
+}
+
+void CommandLineTest::anOptionNeitherTakesIsRefusedWithNoDisplay()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, says);
+    QProcess process;
+    process.setProcessEnvironment(withNoDisplay(benchEnvironment()));
+    process.start(bench, options);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), says);
 }
 
 void CommandLineTest::theTraceOfAShortRunHoldsExactlyItsCalls_data()
