@@ -5,10 +5,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPluginLoader>
 #include <QRegularExpression>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -30,6 +34,27 @@ bool servesProgramId(const QJsonObject &metaData, const QString &programId)
     const QJsonArray ids = metaData.value(QLatin1String("MetaData")).toObject()
                                .value(QLatin1String("programIds")).toArray();
     return ids.contains(QJsonValue(programId));
+}
+
+// Why file cannot be a library file at all, or null when it may be one. Qt tells a folder and a
+// symbolic link that leads nowhere only as "The shared library was not found.", and it would wait
+// for ever on a named pipe, or read a device without end.
+QString whyNoLibraryFile(const QString &file)
+{
+    const QFileInfo info(file);
+    std::error_code error;
+    if (std::filesystem::status(QFile::encodeName(file).toStdString(), error).type() == std::filesystem::file_type::none
+        && error == std::errc::too_many_symbolic_link_levels)
+        return QStringLiteral("It is a symbolic link in a loop of links that leads to no file.");
+    if (info.isSymLink() && !info.exists())
+        return QStringLiteral("It is a symbolic link to %1, which leads to no file.").arg(info.symLinkTarget());
+    if (!info.exists())
+        return QStringLiteral("There is no such file.");
+    if (info.isDir())
+        return QStringLiteral("It is a folder, not a library file.");
+    if (!info.isFile())
+        return QStringLiteral("It is no regular file (a named pipe, a socket or a device).");
+    return {};
 }
 
 QStringList pluginFilesIn(const QString &folder)
@@ -92,6 +117,11 @@ std::unique_ptr<kaleidon::Controller> ControllerFacility::create(const QString &
 std::unique_ptr<kaleidon::Controller> ControllerFacility::createFromFile(const QString &file,
                                                                         const QString &programId) const
 {
+    const QString noLibrary = whyNoLibraryFile(file);
+    if (!noLibrary.isNull())
+        throw kaleidon::ControllerError(NotRegistered, QStringLiteral("The file %1 is not a controller plugin that "
+                                                                      "serves \"%2\". %3")
+                                                           .arg(file, programId, noLibrary));
     QPluginLoader loader(file);
     if (!servesProgramId(loader.metaData(), programId))
         throw kaleidon::ControllerError(NotRegistered, QStringLiteral("The file %1 is not a controller plugin "

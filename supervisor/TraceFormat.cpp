@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -367,6 +368,9 @@ std::optional<Trace> readTraceFile(const QString &path, QString *error)
 
 QString fileSha256(const QString &path)
 {
+    // Only a regular file has an end: a named pipe waits for a writer, a device may never end.
+    if (!QFileInfo(path).isFile())
+        return {};
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))

@@ -3,6 +3,8 @@
 // plugin fails exactly the case of its fault, the simulator and the example pass, the JUnit
 // report parses with one testcase per case, and the exit statuses are 0, 1 and 2.
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +14,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -640,7 +644,26 @@ private slots:
             << "libnot-a-plugin.so is not a controller plugin that serves \"Kaleidon.Controller\". ";
         QTest::newRow("no such file")
             << QStringList{QStringLiteral("/nonexistent/libnothing.so")}
-            << "The file /nonexistent/libnothing.so is not a controller plugin that serves \"Kaleidon.Controller\". ";
+            << "The file /nonexistent/libnothing.so is not a controller plugin that serves \"Kaleidon.Controller\". "
+               "There is no such file.";
+        // Files that are no library file at all: each is named for what it is, and none is waited on.
+        const QString odd = oddFiles_.path();
+        QDir(odd).mkdir(QStringLiteral("libfolder.so"));
+        QFile::link(odd + QStringLiteral("/libloop-b.so"), odd + QStringLiteral("/libloop-a.so"));
+        QFile::link(odd + QStringLiteral("/libloop-a.so"), odd + QStringLiteral("/libloop-b.so"));
+        QFile::link(QStringLiteral("/nonexistent/libgone.so"), odd + QStringLiteral("/libdangling.so"));
+        ::mkfifo(QFile::encodeName(odd + QStringLiteral("/libpipe.so")).constData(), 0644);
+        QTest::newRow("a folder") << QStringList{odd + QStringLiteral("/libfolder.so")}
+                                  << "libfolder.so is not a controller plugin that serves \"Kaleidon.Controller\". "
+                                     "It is a folder, not a library file.";
+        QTest::newRow("a loop of links") << QStringList{odd + QStringLiteral("/libloop-a.so")}
+                                         << "It is a symbolic link in a loop of links that leads to no file.";
+        QTest::newRow("a link to nothing") << QStringList{odd + QStringLiteral("/libdangling.so")}
+                                           << "It is a symbolic link to /nonexistent/libgone.so, which leads to no file.";
+        QTest::newRow("a named pipe") << QStringList{odd + QStringLiteral("/libpipe.so")}
+                                      << "It is no regular file (a named pipe, a socket or a device).";
+        QTest::newRow("a device without end") << QStringList{QStringLiteral("/dev/zero")}
+                                              << "It is no regular file (a named pipe, a socket or a device).";
         QTest::newRow("identifier not served")
             << QStringList{QStringLiteral(KALEIDON_RULE_BREAKING_PLUGIN)}
             << "is not a controller plugin that serves \"Kaleidon.Controller\".";
@@ -700,6 +723,9 @@ private slots:
         if (arguments.first() == u"--version")
             QCOMPARE(out.trimmed(), QStringLiteral("kaleidon-check " KALEIDON_VERSION));
     }
+
+private:
+    const QTemporaryDir oddFiles_;  // files in a plugin's place that are no library file
 };
 
 QTEST_GUILESS_MAIN(TestCheck)
