@@ -2,6 +2,7 @@
 #include "BenchWindow.h"
 #include "ControllerFacility.h"
 #include "HostMain.h"
+#include "PlatformPreload.h"
 #include "SanitizerRun.h"
 #include "SolenoidLogModel.h"
 
@@ -254,6 +255,9 @@ int main(int argc, char *argv[])
         commandLine.readBeforeTheWindow(QCoreApplication::arguments());
         options = commandLine.options();
         ControllerSupervisor::settleHostPlaces(facility, options);
+        // Loaded here, the X11 platform's libraries come to the host below already loaded.
+        if (options.isolated)
+            preloadPlatformPlugins();
     }
     // The host's start and its Qt's take about as long as this program's own: it starts first,
     // and has loaded its plugin by the time the window wants its controller. Started while this
