@@ -315,6 +315,15 @@ std::unique_ptr<kaleidon::Controller> ControllerSupervisor::createIsolated()
     return proxy;
 }
 
+void ControllerSupervisor::setParentWindow(quint64 windowId)
+{
+    if (windowId == parentWindow_)
+        return;
+    parentWindow_ = windowId;
+    if (proxy_)
+        proxy_->setParentWindow(windowId);
+}
+
 void ControllerSupervisor::setState(State state)
 {
     if (state_ == state)

@@ -88,8 +88,9 @@ public:
     void endController(const QString &how, bool hung = false);
     // Lets a host that waits for a debugger go on without one.
     void proceedWithoutDebugger();
-    // The window the controller's dialogs stay above (isolated, on X11).
-    void setParentWindow(quint64 windowId) { parentWindow_ = windowId; }
+    // The window the controller's dialogs stay above (isolated, on X11): told to the running host
+    // at once, and to every host started later.
+    void setParentWindow(quint64 windowId);
     // The window's frame (isolated): the host sends the controller's events a batch per frame.
     void setFrameInterval(std::chrono::milliseconds interval) { options_.isolation.frameInterval = interval; }
 

@@ -261,9 +261,6 @@ bool BenchWindow::load()
         showMessage(nullptr, QStringLiteral("The call trace cannot be written: %1").arg(traceError));
         return false;
     }
-    // The controller's dialogs, in a process of their own, stay above this window.
-    if (supervisor_.isolated())
-        supervisor_.setParentWindow(winId());
     // The host sends the controller's events at the pace this window shows them.
     supervisor_.setFrameInterval(FramePacer::frameInterval(screen()));
     try {
@@ -412,6 +409,11 @@ void BenchWindow::showEvent(QShowEvent *event)
     // Not QDialog's: it centres the window, which also tells the window manager that the place
     // was chosen by the user. The window's place is the window manager's to choose.
     QWidget::showEvent(event);
+    // The controller's dialogs, in a process of their own, stay above this window. Told once the
+    // window is shown, when its native window exists: asked for before, the native window would
+    // be made ahead of the first show, which takes longer than making it then.
+    if (supervisor_.isolated())
+        supervisor_.setParentWindow(winId());
 }
 
 void BenchWindow::closeEvent(QCloseEvent *event)
