@@ -12,6 +12,7 @@
 #include "Exploration.h"
 #include "GameListShape.h"
 #include "HostLaunch.h"
+#include "LoadAverage.h"
 #include "WarmLauncher.h"
 
 #include <QCoreApplication>
@@ -138,12 +139,10 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int sequences = countArgument(argc, argv, 200);
     // Other work on the machine takes cores the jobs would scale on: the load says how much.
-    QFile load(QStringLiteral("/proc/loadavg"));
-    const QByteArray average = load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').value(0) : "unknown";
     std::printf("check-explore: %d cores, load average %s at the start; leaves out kaleidon-check's own start and its "
                 "other cases; cpu_ms_per_sequence is every process's, the tool's, the launcher's and the hosts', "
                 "a shrink's runs included, a few hosts still to be reaped left out\n",
-                QThread::idealThreadCount(), average.constData());
+                QThread::idealThreadCount(), loadAverage().c_str());
 
     std::string error;
     const bool warm = WarmLauncher::startShared(defaultHostExecutable().toStdString(), &error);

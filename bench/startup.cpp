@@ -5,14 +5,17 @@
 // and the textbook window (the controls the loaded window shows, as plain Qt widgets with the same
 // texts, entries, states and fonts at the same places, and no controller). The bench is the real
 // kaleidon-test on its simulator; it loads its controller before it shows its window, so both
-// moments come after its game list is filled. Prints; asserts nothing.
+// moments come after its game list is filled. Every program runs with a session bus, as on a
+// desktop: the benchmark starts one of its own where there is none. Prints; asserts nothing.
 //
-//   startup [rounds]        (default 15 rounds; run under an X server with no window manager,
+//   startup [rounds]        (default 31 rounds; run under an X server with no window manager,
 //                            such as xvfb-run -a)
 #include "BenchWindow.h"
 #include "ControllerFacility.h"
 #include "CountArgument.h"
 #include "FirstPaint.h"
+#include "LoadAverage.h"
+#include "SessionBus.h"
 #include "WindowShape.h"
 
 #include <QApplication>
@@ -67,9 +70,11 @@ struct Variant
 
 int main(int argc, char *argv[])
 {
-    const int rounds = countArgument(argc, argv, 15);
+    const int rounds = countArgument(argc, argv, 31);
     // The simulator keeps its settings in the user's folders: give it folders of its own, which
     // the programs started below inherit.
+    // Every program below, the shape's window too, starts as on a desktop: with a session bus.
+    const SessionBus bus;
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
@@ -103,8 +108,8 @@ int main(int argc, char *argv[])
         }
     }
     std::printf("startup: medians over %d rounds, each from exec; the bench loads the simulator before it shows "
-                "its window; every process it starts is counted\n",
-                rounds);
+                "its window; every process it starts is counted; each program runs with %s; load average %s\n",
+                rounds, bus.description().c_str(), loadAverage().c_str());
     for (const Variant &variant : variants)
         variant.report();
     const Variant &textbookVariant = variants[2];

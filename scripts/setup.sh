@@ -31,7 +31,7 @@ packages=(
   qt6-wayland        # Qt's Wayland platform, for the same tests
   openbox            # test_window_frame: a window manager on Xvfb, which may maximise the window
   x11-utils          # xprop: tests/run_under_window_manager.sh waits with it for the window manager
-  dbus-daemon        # test_solenoid_log_screen_reader: a private session bus (dbus-run-session)
+  dbus-daemon        # test_solenoid_log_screen_reader: a private session bus (dbus-run-session); the startup benchmark's bus
   at-spi2-core       # the accessibility bus that screen readers listen on, for the same test
   python3-pyatspi    # the test's listener on that bus
   python3            # test_check parses kaleidon-check's JUnit report with it
