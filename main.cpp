@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -199,13 +200,17 @@ void nameTheProgram()
     QCoreApplication::setApplicationVersion(QStringLiteral(KALEIDON_VERSION));
 }
 
-// Gives the program's windows their icon once the first of them has painted on screen: finding
-// it in the icon theme takes about 5 ms, which the first paint need not wait for. A widget drawn
-// into an image while the window is built (to measure what a style draws) is no such paint.
+// Gives the program's windows their icon a moment after the first of them has painted on screen:
+// finding it in the icon theme takes about 5 ms, which neither the first paint nor the first input
+// need wait for. A widget drawn into an image while the window is built (to measure what a style
+// draws) is no such paint.
 class IconAfterFirstPaint : public QObject
 {
 public:
     IconAfterFirstPaint() { qApp->installEventFilter(this); }
+
+private:
+    static constexpr std::chrono::milliseconds settleTime{100};
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -213,10 +218,11 @@ protected:
         if (event->type() == QEvent::Paint && qobject_cast<const QWidget *>(watched)
             && static_cast<const QWidget *>(watched)->isVisible()) {
             qApp->removeEventFilter(this);
-            // After the paint at hand and the rest of its window's.
-            QMetaObject::invokeMethod(
-                this, [] { QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kaleidon-test"))); },
-                Qt::QueuedConnection);
+            // Once the window has painted and answered what the window system sends as it is
+            // shown (the map, a window manager's ping, the first input): the lookup would hold
+            // those up, right behind the first paint.
+            QTimer::singleShot(settleTime, this,
+                               [] { QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kaleidon-test"))); });
         }
         return false;
     }

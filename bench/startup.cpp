@@ -8,7 +8,7 @@
 // moments come after its game list is filled. Every program runs with a session bus, as on a
 // desktop: the benchmark starts one of its own where there is none. Prints; asserts nothing.
 //
-//   startup [rounds]        (default 31 rounds; run under an X server with no window manager,
+//   startup [rounds]        (default 61 rounds; run under an X server with no window manager,
 //                            such as xvfb-run -a)
 #include "BenchWindow.h"
 #include "ControllerFacility.h"
@@ -70,7 +70,7 @@ struct Variant
 
 int main(int argc, char *argv[])
 {
-    const int rounds = countArgument(argc, argv, 31);
+    const int rounds = countArgument(argc, argv, 61);
     // The simulator keeps its settings in the user's folders: give it folders of its own, which
     // the programs started below inherit.
     // Every program below, the shape's window too, starts as on a desktop: with a session bus.
