@@ -2,6 +2,7 @@
 // The window on a controller that misbehaves, as its user sees it: the real window on the faulty
 // plugin, in the controller host and in-process. The bench stays up, the message names the call,
 // the log keeps its lines, the controller can be restarted, and no host is left behind.
+#include "ApplicationLook.h"
 #include "BothModes.h"
 #include "ControllerFacility.h"
 #include "EventCounter.h"
@@ -137,6 +138,8 @@ private slots:
     void aHangIsShownAndEndsWhenTheUserSays();
     void theHangNoticeGoesWithTheCallItTold();
     void theControllersDialogsStayAboveTheWindow();
+    void theWindowKeepsItsLookWhenTheControllerChangesTheApplications_data();
+    void theWindowKeepsItsLookWhenTheControllerChangesTheApplications();
     void breachesAreToldAsTheyHappen_data();
     void breachesAreToldAsTheyHappen();
     void closingDuringACallWaitsForIt_data();
@@ -616,6 +619,66 @@ void FaultyControllerTest::theControllersDialogsStayAboveTheWindow()
     QVERIFY(bench.open());
     bench.click("About");
     QCOMPARE(bench.recorded().last(), QStringLiteral("transient-for(%1)").arg(bench.window().winId()));
+}
+
+void FaultyControllerTest::theWindowKeepsItsLookWhenTheControllerChangesTheApplications_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("control");  // clicked once the window is open; none for the start
+    QTest::newRow("as it is created") << "factory:restyle" << QString();
+    QTest::newRow("in a dialog") << "ShowAboutDialog:restyle" << "About";
+    QTest::newRow("in a call") << "SetSwitch:restyle" << "DownButton";
+}
+
+// In-process, the controller shares the bench's application; in its host it has one of its own.
+void FaultyControllerTest::theWindowKeepsItsLookWhenTheControllerChangesTheApplications()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, control);
+    const QString styleName = QApplication::style()->name();
+    const QPalette palette = QApplication::palette();
+    const QFont font = QApplication::font();
+    const QLocale locale;
+    const ApplicationLook asTheTestFoundIt;
+    const auto putBack = qScopeGuard([&] { asTheTestFoundIt.putBack(); });
+    // Each control's font and place in a window whose controller changed nothing.
+    const auto looks = [](BenchWindow &window) {
+        QStringList looks;
+        for (const QWidget *control : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const QRect place = control->geometry();
+            looks << QStringLiteral("%1 %2 %3,%4 %5x%6")
+                         .arg(control->objectName(), control->font().toString())
+                         .arg(place.x())
+                         .arg(place.y())
+                         .arg(place.width())
+                         .arg(place.height());
+        }
+        return looks;
+    };
+    QStringList unchangedLooks;
+    {
+        FaultyBench unchanged(QString(), false);
+        QVERIFY(unchanged.open());
+        unchangedLooks = looks(unchanged.window());
+    }
+    FaultyBench bench(fault, false);
+    QVERIFY(bench.open());
+    if (control == u"DownButton") {
+        QVERIFY(pickGame(bench.window(), u"Alpha"_qs));
+        QVERIFY(startGame(bench.window()));
+    }
+    if (!control.isEmpty()) {
+        QTest::mouseClick(bench.control(control.toLatin1().constData()), Qt::LeftButton);
+        QVERIFY(bench.calls().contains(fault.section(u':', 0, 0)));
+    }
+    QTRY_COMPARE(qApp->styleSheet(), QString());
+    QCOMPARE(QApplication::style()->name(), styleName);
+    QCOMPARE(QApplication::palette(), palette);
+    QCOMPARE(QApplication::font(), font);
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(QLocale(), locale);
+    QCOMPARE(looks(bench.window()), unchangedLooks);
+    QCOMPARE(bench.control("Options")->layoutDirection(), Qt::LeftToRight);
 }
 
 void FaultyControllerTest::closingDuringACallWaitsForIt_data()

@@ -111,11 +111,17 @@ BenchWindow::BenchWindow(ControllerFacility &facility, SupervisorOptions options
     setWindowTitle(QStringLiteral("Kaleidon Test"));
     setAccessibleName(windowTitle());
     resize(376, 476);
+    if (!supervisor_.isolated())
+        applicationLook_.emplace();
     setFont(captionFont(font()));
     createControls();
     fitToStyle();
     fitCaptions();
+    connect(GameNames, &QComboBox::currentTextChanged, GameNames,
+            [this](const QString &name) { setPlainToolTip(GameNames, name); });
     chainTabOrder();
+    for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        controlPlaces_.emplace_back(control, control->geometry());
     connect(GameNames, &QComboBox::activated, this, guarded(&BenchWindow::GameNames_Click));
     connectRunControl();
     connectSettingsEdits();
@@ -226,8 +232,6 @@ void BenchWindow::fitCaptions()
     // The selector's caption is its current entry: "<Default>" fits, and any entry shows in full
     // as its tooltip, for game names longer than the selector is wide.
     fitCaption(*GameNames, defaultGameEntry);
-    connect(GameNames, &QComboBox::currentTextChanged, GameNames,
-            [this](const QString &name) { setPlainToolTip(GameNames, name); });
 }
 
 void BenchWindow::chainTabOrder()
@@ -265,7 +269,9 @@ bool BenchWindow::load()
     supervisor_.setFrameInterval(FramePacer::frameInterval(screen()));
     try {
         loadFromController();
+        keepTheApplicationsLook();
     } catch (...) {
+        keepTheApplicationsLook();
         callGuard_.reportCurrentFailure(false);
         supervisor_.release();
         return false;
@@ -289,6 +295,42 @@ void BenchWindow::restartController()
             throw;
         }
     });
+    keepTheApplicationsLook();
+}
+
+void BenchWindow::keepTheApplicationsLook()
+{
+    lookKeepingQueued_ = false;
+    if (!applicationLook_)
+        return;
+    const QStringList changed = applicationLook_->putBack();
+    QStringList untold;
+    for (const QString &change : changed) {
+        if (!lookChangesTold_.contains(change))
+            untold << change;
+    }
+    if (changed.contains(u"style sheet"_qs) || changed.contains(u"font"_qs)) {
+        // A style sheet gives each control a font of its own, which outlives the sheet: every
+        // control takes the window's again, and the captions are fitted anew.
+        for (QWidget *control : findChildren<QWidget *>())
+            control->setFont(QFont());
+        setFont(captionFont(QApplication::font()));
+        fitCaptions();
+    }
+    // A sheet's sizes (a smallest width, a padding) move the controls out of their places.
+    if (changed.contains(u"style sheet"_qs)) {
+        for (const auto &[control, place] : controlPlaces_) {
+            if (control)
+                control->setGeometry(place);
+        }
+    }
+    if (untold.isEmpty())
+        return;
+    lookChangesTold_ << untold;
+    std::fprintf(stderr,
+                 "kaleidon-test: the controller changed the application's %s; in-process it shares the bench's "
+                 "application, so the bench put its own back (give your own windows their look instead)\n",
+                 qPrintable(untold.join(QStringLiteral(", "))));
 }
 
 void BenchWindow::loadFromController()
@@ -394,6 +436,12 @@ void BenchWindow::keyPressEvent(QKeyEvent *event)
 void BenchWindow::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
+    // A change of the application's look reaches the window as a change of its own: once the
+    // controller's call (or its dialog) is back in an event loop, what it changed goes back.
+    const bool lookChange = event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange
+                            || event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange;
+    if (lookChange && applicationLook_ && !std::exchange(lookKeepingQueued_, true))
+        QMetaObject::invokeMethod(this, &BenchWindow::keepTheApplicationsLook, Qt::QueuedConnection);
     // The window has no maximise box, yet a window manager or a compositor may maximise it all the
     // same (by a key, a double click on its title, or a box it draws regardless), leaving the
     // controls in a corner: it goes back to its size at once. A smallest size equal to the

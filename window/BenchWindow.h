@@ -2,6 +2,7 @@
 // The bench's one window: the controls of the cabinet, the log and the settings of one controller.
 #pragma once
 
+#include "ApplicationLook.h"
 #include "CallGuard.h"
 #include "ControllerEvents.h"
 #include "ControllerSupervisor.h"
@@ -11,12 +12,16 @@
 #include "SwitchTool.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class Announcer;
 class CabinetButton;
@@ -98,6 +103,8 @@ private:
     void chainTabOrder();
     void focusFirstInTabOrder();
     void loadFromController();
+    // In-process: puts back the application's look where the controller changed it, and says so.
+    void keepTheApplicationsLook();
     void GameNames_Click();
     // Shows "<Default>" and games in the selector, sorted.
     void fillGameNames(const QStringList &games);
@@ -182,6 +189,12 @@ private:
     ControllerSupervisor supervisor_;
     CallGuard callGuard_;
     bool unloaded_ = false;  // the window has closed and let its controller go
+    // In-process, the application's look as the window was built with it; what of it the
+    // controller changed has been told; a look kept is waiting to run.
+    std::optional<ApplicationLook> applicationLook_;
+    QStringList lookChangesTold_;
+    std::vector<std::pair<QPointer<QWidget>, QRect>> controlPlaces_;  // each control's place, as laid out
+    bool lookKeepingQueued_ = false;
     SolenoidLogModel *solenoidLog_ = nullptr;  // SolenoidList's model, owned by it
     Announcer *announcer_ = nullptr;           // tells a screen reader what changed, owned by the window
     DialogNotice *dialogNotice_ = nullptr;     // says that a controller's dialog is open, owned by the window

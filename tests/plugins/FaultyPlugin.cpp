@@ -57,6 +57,8 @@
 //                   elements, which AddressSanitizer reports in a plugin built with it
 //   dialog          shows a modal dialog for 300 ms and notes in the recording file the window it was
 //                   shown above: "transient-for(<window id>)", 0 for none
+//   restyle         sets the application's style sheet, style, palette, font, layout direction and
+//                   default locale, as a controller may for its own windows, then returns
 // With KALEIDON_GAME_LIST set, GameList returns the shape of that name (GameListShapes.h).
 // Picking a game raises three solenoid events (1 on, 2 on, 1 off), so that a log has lines before a fault.
 // With KALEIDON_RECORDING_FILE set, every call is appended to that file as it is made.
@@ -67,12 +69,15 @@
 
 #include <kaleidon/ControllerFactory.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
+#include <QLocale>
 #include <QObject>
+#include <QPalette>
 #include <QTimer>
 #include <QWindow>
 
@@ -95,6 +100,21 @@
 #include <unistd.h>
 
 namespace {
+
+// What a controller may do to the whole application for its own windows' sake.
+void restyleTheApplication()
+{
+    qApp->setStyleSheet(QStringLiteral("QWidget { font-size: 30px; color: red; } QPushButton { min-width: 300px; }"));
+    QApplication::setStyle(QStringLiteral("Windows"));
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::magenta);
+    QApplication::setPalette(palette);
+    QFont font(QStringLiteral("Courier"));
+    font.setPointSize(20);
+    QApplication::setFont(font);
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+}
 
 struct Fault
 {
@@ -315,6 +335,8 @@ public:
         }
         if (kind == u"dialog")
             showDialog();
+        if (kind == u"restyle")
+            restyleTheApplication();
         if (kind == u"longtext")
             throw kaleidon::ControllerError(-7, QString(longTextSize(), u'e'));
         if (kind == u"longwhat")
