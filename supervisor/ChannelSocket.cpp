@@ -19,16 +19,29 @@ constexpr qsizetype readChunk = 64 * 1024;
 
 bool readArrived(int descriptor, QByteArray &bytes)
 {
+    // What has arrived by the time of the call, and no more: a writer that fills the socket as fast
+    // as it is read (a flooding host on another core) would otherwise keep the reader here for as
+    // long as it writes, and the window's thread with it.
+    int waiting = 0;
+    if (::ioctl(descriptor, FIONREAD, &waiting) != 0)
+        waiting = 0;
+    qsizetype left = waiting;
     for (;;) {
+        // Nothing said to be waiting: one read still tells the end, or a failure, from "not yet".
+        const qsizetype wanted = left > 0 ? std::min(left, readChunk) : readChunk;
         // Straight into the array: a flood arrives in large reads, copied once.
         const qsizetype at = bytes.size();
-        bytes.resize(at + readChunk);
-        const ssize_t got = ::recv(descriptor, bytes.data() + at, std::size_t(readChunk), MSG_DONTWAIT);
+        bytes.resize(at + wanted);
+        const ssize_t got = ::recv(descriptor, bytes.data() + at, std::size_t(wanted), MSG_DONTWAIT);
         bytes.resize(at + std::max<qsizetype>(got, 0));
-        if (got > 0)
-            continue;
         if (got < 0 && errno == EINTR)
             continue;
+        if (got > 0) {
+            left -= got;
+            if (left > 0)
+                continue;
+            return true;
+        }
         return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
 }

@@ -10,8 +10,9 @@
 
 #include <chrono>
 
-// Appends to bytes all that has arrived on the stream socket descriptor, without waiting. False
-// once the other end has closed it, or it failed; true while more may come.
+// Appends to bytes all that has arrived on the stream socket descriptor by the time of the call,
+// without waiting: not what a writer sends meanwhile. False once the other end has closed it, or
+// it failed; true while more may come.
 bool readArrived(int descriptor, QByteArray &bytes);
 
 class ChannelSocket : public QObject
@@ -32,7 +33,7 @@ public:
     // Closes the descriptor now: what was not read or sent is dropped, and nothing is told.
     void close();
 
-    // All that has arrived, without waiting.
+    // All that has arrived by now, without waiting (readArrived()).
     QByteArray readAll();
     // How many bytes wait to be read.
     qint64 bytesAvailable() const;

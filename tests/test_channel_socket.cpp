@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The bench's end of its channel to the host: what it writes arrives whole and in order however
-// little the socket takes at once, and the other end's close is seen, by a reader and by the
-// event loop, once.
+// little the socket takes at once, a read takes what had arrived and not what a writer keeps
+// sending, and the other end's close is seen, by a reader and by the event loop, once.
 #include "ChannelSocket.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 #include <utility>
@@ -57,6 +59,7 @@ class ChannelSocketTest : public QObject
 private slots:
     void initTestCase();
     void writesFarPastTheSocketsBufferArriveWholeAndInOrder();
+    void aReadTakesWhatHadArrivedNotWhatAWriterKeepsSending();
     void theOtherEndsCloseIsSeenByAReadAndToldOnceAfterTheLastBytes();
     void writingToAClosedEndMarksItClosedWithoutASignal();
 };
@@ -92,6 +95,49 @@ void ChannelSocketTest::writesFarPastTheSocketsBufferArriveWholeAndInOrder()
     QCOMPARE(received.size(), sent.size());
     QVERIFY(received == sent);
     QVERIFY(pair.socket.isOpen());
+}
+
+void ChannelSocketTest::aReadTakesWhatHadArrivedNotWhatAWriterKeepsSending()
+{
+    // A host flooding the bench from another core refills the socket as fast as the window's
+    // thread reads it: a read that went on until the socket was empty held that thread for as
+    // long as the flood lasted (megabytes at a time), where it should take a socketful and turn.
+    SocketPair pair;
+    QVERIFY(pair.other >= 0);
+    int socketful = 0;
+    socklen_t length = sizeof socketful;
+    QCOMPARE(::getsockopt(pair.other, SOL_SOCKET, SO_SNDBUF, &socketful, &length), 0);
+    const QByteArray block = pattern(1024 * 1024);
+    constexpr int blocks = 32;
+    std::thread writer([&block, fd = pair.other] {
+        for (int i = 0; i < blocks; ++i) {
+            for (qsizetype at = 0; at < block.size();) {
+                const ssize_t sent = ::send(fd, block.constData() + at, std::size_t(block.size() - at), MSG_NOSIGNAL);
+                if (sent <= 0)
+                    return;
+                at += sent;
+            }
+        }
+    });
+    qsizetype received = 0;
+    qsizetype largestRead = 0;
+    bool inOrder = true;
+    const QDeadlineTimer giveUp(30s);
+    while (received < blocks * block.size() && !giveUp.hasExpired()) {
+        if (!pair.socket.waitForReadable(1s))
+            continue;
+        const QByteArray bytes = pair.socket.readAll();
+        for (qsizetype i = 0; i < bytes.size() && inOrder; i += 4093)
+            inOrder = bytes[i] == block[(received + i) % block.size()];
+        received += bytes.size();
+        largestRead = std::max(largestRead, bytes.size());
+    }
+    writer.join();
+    QCOMPARE(received, blocks * block.size());
+    QVERIFY(inOrder);
+    // The socket holds at most its writer's buffer; twice that leaves room for how the kernel counts.
+    QVERIFY2(largestRead <= 2 * qsizetype(socketful),
+             qPrintable(QStringLiteral("one read took %1 bytes from a socket that holds %2").arg(largestRead).arg(socketful)));
 }
 
 void ChannelSocketTest::theOtherEndsCloseIsSeenByAReadAndToldOnceAfterTheLastBytes()
