@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QPluginLoader>
 #include <QRegularExpression>
+#include <QVersionNumber>
 
 #include <filesystem>
 #include <system_error>
@@ -149,6 +151,7 @@ std::unique_ptr<kaleidon::Controller> ControllerFacility::createFromPlugin(QPlug
 
 void ControllerFacility::checkPluginCompatibility(const QJsonObject &metaData, const QString &file)
 {
+    checkQtVersion(metaData, file);
     const QString iid = metaData.value(QLatin1String("IID")).toString();
     if (iid == QLatin1String(KALEIDON_CONTROLLER_FACTORY_IID))
         return;
@@ -168,6 +171,24 @@ void ControllerFacility::checkPluginCompatibility(const QJsonObject &metaData, c
         IncompatibleVersion,
         QStringLiteral("The controller plugin %1 was built for %2; this bench speaks %3.x.")
             .arg(file, builtFor, QString::number(KALEIDON_CONTROLLER_SDK_VERSION_MAJOR)));
+}
+
+// Qt loads a plugin built with its own major version and a minor version no later than its own.
+// It tells any other as "uses incompatible Qt library", with a debug flag it misreads from Qt 5's.
+void ControllerFacility::checkQtVersion(const QJsonObject &metaData, const QString &file)
+{
+    const int builtWith = metaData.value(QLatin1String("version")).toInt();
+    const int major = builtWith >> 16;
+    const int minor = (builtWith >> 8) & 0xff;
+    const QVersionNumber running = QLibraryInfo::version();
+    if (builtWith == 0 || (major == running.majorVersion() && minor <= running.minorVersion()))
+        return;
+    throw kaleidon::ControllerError(
+        IncompatibleVersion,
+        QStringLiteral("The controller plugin %1 was built with Qt %2.%3; this bench runs on Qt %4, which loads "
+                       "plugins built with Qt %5.0 to %5.%6 only: build it with the Qt the bench runs on.")
+            .arg(file, QString::number(major), QString::number(minor), running.toString(),
+                 QString::number(running.majorVersion()), QString::number(running.minorVersion())));
 }
 
 QString ControllerFacility::pluginFileFor(const QString &programId) const

@@ -58,6 +58,8 @@ public:
     // kaleidon::ControllerError(IncompatibleVersion) naming both versions. Every path that loads
     // a plugin file calls it first.
     static void checkPluginCompatibility(const QJsonObject &metaData, const QString &file);
+    // Refuses, in the bench's words, a plugin built with a Qt that this one does not load.
+    static void checkQtVersion(const QJsonObject &metaData, const QString &file);
 
 private:
     std::unique_ptr<kaleidon::Controller> createFromPlugins(const QString &programId) const;

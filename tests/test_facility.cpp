@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QPluginLoader>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -155,6 +156,15 @@ void FacilityTest::pluginCompatibility_data()
     QTest::newRow("another plugin interface")
         << withIid(u"org.example.Codec/1"_qs) << u"(org.example.Codec/1): it is not a controller plugin"_qs;
     QTest::newRow("no metadata at all") << QJsonObject() << u"it is not a Qt plugin"_qs;
+    // The Qt version a plugin was built with, as its metadata records it: 0xMMmmpp.
+    const auto builtWith = [](int version) {
+        return QJsonObject{{u"IID"_qs, u"org.kaleidon.ControllerFactory/1"_qs}, {u"version"_qs, version}};
+    };
+    QTest::newRow("this Qt") << builtWith(QT_VERSION) << QString();
+    QTest::newRow("an earlier Qt of this major version") << builtWith(0x060000) << QString();
+    const QString runsOn = u"this bench runs on Qt "_qs + QLibraryInfo::version().toString();
+    QTest::newRow("Qt 5") << builtWith(0x050f08) << u"was built with Qt 5.15; "_qs + runsOn;
+    QTest::newRow("a later Qt") << builtWith(0x066300) << u"was built with Qt 6.99; "_qs + runsOn;
 }
 
 void FacilityTest::pluginCompatibility()
