@@ -55,6 +55,8 @@ QList<std::pair<QString, QString>> subjectProperties(const RunSubject &about)
         {QStringLiteral("plugin file"), about.pluginFile.isEmpty() ? QStringLiteral("(none found)") : about.pluginFile},
         {QStringLiteral("plugin SHA-256"), about.pluginSha256.isEmpty() ? QStringLiteral("(not read)") : about.pluginSha256},
     };
+    if (!about.passedOverNotice.isEmpty())
+        properties.append({QStringLiteral("plugins passed over"), about.passedOverNotice});
     if (about.seed)
         properties.append({QStringLiteral("seed"), QString::number(*about.seed)});
     return properties;
@@ -172,6 +174,8 @@ QByteArray jsonText(const RunReport &report)
         {QStringLiteral("pluginFile"), report.about.pluginFile},
         {QStringLiteral("pluginSha256"), report.about.pluginSha256},
     };
+    if (!report.about.pluginsPassedOver.isEmpty())
+        about.insert(QStringLiteral("pluginsPassedOver"), QJsonArray::fromStringList(report.about.pluginsPassedOver));
     if (report.about.seed)
         about.insert(QStringLiteral("seed"), QString::number(*report.about.seed));
     QJsonObject json{

@@ -18,6 +18,8 @@ struct RunSubject
     QString pluginFile;    // the file the host loads; empty when none serves the program identifier
     QString pluginSha256;  // of that file, in hex; empty when it cannot be read
     std::optional<quint64> seed;  // the exploration's, when there was one
+    QStringList pluginsPassedOver;  // the other files of its folder that serve the identifier, not loaded
+    QString passedOverNotice;       // the sentence that says so; empty when there are none
 };
 
 struct RunReport

@@ -83,13 +83,16 @@ QString subject(const CheckOptions &options)
 RunSubject subjectOf(const CheckOptions &options)
 {
     RunSubject about{QStringLiteral(KALEIDON_CHECK_VERSION), QStringLiteral(KALEIDON_CONTROLLER_SDK_VERSION),
-                     options.programId, options.pluginFile, {}, std::nullopt};
+                     options.programId, options.pluginFile, {}, std::nullopt, {}, {}};
     if (about.pluginFile.isEmpty()) {
         ControllerFacility facility;
         // Where the host finds the bench's own controllers, relative to itself.
         facility.setOwnFolder(QDir::cleanPath(QFileInfo(defaultHostExecutable()).dir().filePath(
             QStringLiteral(KALEIDON_HOST_CONTROLLER_RELDIR))));
-        about.pluginFile = facility.pluginFileFor(options.programId);
+        const PluginChoice choice = facility.pluginChoiceFor(options.programId);
+        about.pluginFile = choice.file;
+        about.pluginsPassedOver = choice.passedOver;
+        about.passedOverNotice = ControllerFacility::passedOverNotice(choice, options.programId);
     }
     if (!about.pluginFile.isEmpty())
         about.pluginSha256 = fileSha256(about.pluginFile);

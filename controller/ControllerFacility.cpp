@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QVersionNumber>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -193,15 +194,54 @@ void ControllerFacility::checkQtVersion(const QJsonObject &metaData, const QStri
 
 QString ControllerFacility::pluginFileFor(const QString &programId) const
 {
+    return choose(programId, false).file;
+}
+
+PluginChoice ControllerFacility::pluginChoiceFor(const QString &programId) const
+{
+    return choose(programId, true);
+}
+
+PluginChoice ControllerFacility::choose(const QString &programId, bool wholeFolder) const
+{
+    PluginChoice choice;
     if (inProcess_.contains(programId))
-        return {};
+        return choice;
     for (const QString &folder : searchPaths()) {
         for (const QString &file : pluginFilesIn(folder)) {
-            if (servesProgramId(QPluginLoader(file).metaData(), programId))
-                return file;
+            if (!servesProgramId(QPluginLoader(file).metaData(), programId))
+                continue;
+            if (!choice.file.isEmpty())
+                choice.passedOver << file;
+            else if (choice.file = file; !wholeFolder)
+                return choice;
         }
+        // A later folder's plugin is one this folder's replaces, as the simulator is.
+        if (!choice.file.isEmpty())
+            return choice;
     }
-    return {};
+    return choice;
+}
+
+bool ControllerFacility::mayPassOver() const
+{
+    const QStringList folders = searchPaths();
+    return std::any_of(folders.cbegin(), folders.cend(), [](const QString &folder) { return pluginFilesIn(folder).size() > 1; });
+}
+
+QString ControllerFacility::passedOverNotice(const PluginChoice &choice, const QString &programId)
+{
+    if (choice.passedOver.isEmpty())
+        return {};
+    QStringList names;
+    for (const QString &file : choice.passedOver)
+        names << QFileInfo(file).fileName();
+    return QStringLiteral("%1 holds %2 plugins that serve \"%3\": %4 is loaded, the first by file name, and %5 %6 "
+                          "passed over")
+        .arg(QFileInfo(choice.file).absolutePath())
+        .arg(choice.passedOver.size() + 1)
+        .arg(programId, QFileInfo(choice.file).fileName(), names.join(QStringLiteral(", ")),
+             choice.passedOver.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
 }
 
 std::unique_ptr<kaleidon::Controller> ControllerFacility::createFromPlugins(const QString &programId) const

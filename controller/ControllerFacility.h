@@ -14,6 +14,13 @@
 
 class QPluginLoader;
 
+// The plugin file a controller is loaded from, and those it passed over.
+struct PluginChoice
+{
+    QString file;
+    QStringList passedOver;  // the other files of its folder that serve the identifier, by name
+};
+
 class ControllerFacility
 {
 public:
@@ -46,6 +53,16 @@ public:
     // without loading any; empty when a factory registered in-process serves it, or nothing does.
     QString pluginFileFor(const QString &programId) const;
 
+    // That file, and the other files of its folder that serve programId too, which create()
+    // passes over: of a folder's files, the first by name is taken.
+    PluginChoice pluginChoiceFor(const QString &programId) const;
+    // The sentence that tells an author which of several plugins in one folder is loaded; empty
+    // when choice passed none over.
+    static QString passedOverNotice(const PluginChoice &choice, const QString &programId);
+    // Whether a searched folder holds two library files, which a plugin passed over needs: told
+    // from the folders' listings alone, without reading any file's metadata.
+    bool mayPassOver() const;
+
     // Creates a new controller for programId. Throws kaleidon::ControllerError naming programId when no
     // plugin serves it, its plugin does not load, or it creates nothing.
     std::unique_ptr<kaleidon::Controller> create(const QString &programId) const;
@@ -63,6 +80,8 @@ public:
 
 private:
     std::unique_ptr<kaleidon::Controller> createFromPlugins(const QString &programId) const;
+    // The first plugin file that serves programId; with wholeFolder, also the rest of its folder's.
+    PluginChoice choose(const QString &programId, bool wholeFolder) const;
     std::unique_ptr<kaleidon::Controller> createFromPlugin(QPluginLoader &loader, const QString &programId) const;
 
     QHash<QString, Factory> inProcess_;

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QFileInfo>
 
 namespace {
@@ -73,15 +74,32 @@ TraceHeader ControllerSupervisor::traceHeader() const
     header.toolVersion = QCoreApplication::applicationVersion();
     header.sdkVersion = QStringLiteral(KALEIDON_CONTROLLER_SDK_VERSION);
     header.programId = options_.isolation.programId;
-    header.pluginFile = options_.isolation.pluginFile.isEmpty()
-                            ? facility_.pluginFileFor(header.programId)
-                            : QFileInfo(options_.isolation.pluginFile).absoluteFilePath();
+    header.pluginFile = pluginChoice().file;
     if (!header.pluginFile.isEmpty())
         header.pluginSha256 = fileSha256(header.pluginFile);
     header.isolated = options_.isolated;
     header.everyEvent = options_.traceEveryEvent;
     header.started = QDateTime::currentDateTimeUtc();
     return header;
+}
+
+const PluginChoice &ControllerSupervisor::pluginChoice() const
+{
+    if (!pluginChoice_) {
+        const QString &named = options_.isolation.pluginFile;
+        pluginChoice_ = named.isEmpty() ? facility_.pluginChoiceFor(options_.isolation.programId)
+                                        : PluginChoice{QFileInfo(named).absoluteFilePath(), {}};
+    }
+    return *pluginChoice_;
+}
+
+QString ControllerSupervisor::pluginNotice() const
+{
+    // The files' metadata are read only where there can be something to tell: at most a listing
+    // of each folder on the way to the window.
+    if (!pluginChoice_ && options_.isolation.pluginFile.isEmpty() && !facility_.mayPassOver())
+        return {};
+    return ControllerFacility::passedOverNotice(pluginChoice(), options_.isolation.programId);
 }
 
 void ControllerSupervisor::reportBreach(const QString &what, const QString &message, qint64 count)
@@ -155,6 +173,11 @@ void ControllerSupervisor::settleHostPlaces(const ControllerFacility &facility, 
 void ControllerSupervisor::start()
 {
     release();
+    if (const QString notice = pluginNotice(); !notice.isEmpty() && !std::exchange(passedOverTraced_, true))
+        traceLifecycle(QStringLiteral("plugins-passed-over"),
+                       {{QStringLiteral("loaded"), pluginChoice().file},
+                        {QStringLiteral("passed_over"), QJsonArray::fromStringList(pluginChoice().passedOver)},
+                        {QStringLiteral("message"), notice}});
     QElapsedTimer took;
     took.start();
     try {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "CallTrace.h"
+#include "ControllerFacility.h"
 #include "IsolatedController.h"
 
 #include <QHash>
@@ -15,8 +16,8 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
-class ControllerFacility;
 class TracingController;
 
 struct SupervisorOptions
@@ -80,6 +81,9 @@ public:
     void release();
     // A fresh controller in place of the one before: release(), then start().
     void restart();
+    // Which of several plugins in one folder the controller comes from (in both modes: the host
+    // searches this bench's places), for the author to see; empty when no other was passed over.
+    QString pluginNotice() const;
     // How the controller's host crashed, for a debugger: its id, its core, its backtrace (isolated,
     // after a crash); else empty.
     QString crashDetails() const;
@@ -121,6 +125,8 @@ private:
     // Lets the controller go and traces how long that took.
     void destroyController();
     TraceHeader traceHeader() const;
+    // The plugin file the controller comes from, found once, and what of its folder it passed over.
+    const PluginChoice &pluginChoice() const;
     void setState(State state);
 
     ControllerFacility &facility_;
@@ -131,5 +137,7 @@ private:
     QHash<QString, qint64> breaches_;  // how many of each kind this run
     std::unique_ptr<TracingController> controller_;
     QPointer<ControllerProxy> proxy_;  // the controller behind controller_, when isolated
+    mutable std::optional<PluginChoice> pluginChoice_;
+    bool passedOverTraced_ = false;
     std::unique_ptr<ControllerProxy> prepared_;  // a host started ahead, for the next start()
 };

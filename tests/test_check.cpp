@@ -319,6 +319,29 @@ private slots:
                  qPrintable(run.table));
     }
 
+    // An author's old build beside the new one, found where the bench looks: the report names the
+    // file checked and the one passed over, by name, in its head and its JSON.
+    void aPluginPassedOverInItsFolderIsNamed()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("kaleidon-controllers"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString newer = folder + QStringLiteral("/libmine-new.so"), older = folder + QStringLiteral("/libmine-old.so");
+        QVERIFY(QFile::copy(QStringLiteral(KALEIDON_EXAMPLE_PLUGIN), newer));
+        QVERIFY(QFile::copy(QStringLiteral(KALEIDON_FAULTY_PLUGIN), older));
+        const CheckRun run = runCheck({QStringLiteral("--case"), QStringLiteral("game-list")},
+                                      {QStringLiteral("QT_PLUGIN_PATH=") + root.path()});
+        QCOMPARE(run.verdicts.value(QStringLiteral("game-list")), QStringLiteral("pass"));
+        QVERIFY2(run.table.contains(QStringLiteral("\n  plugin file: %1\n").arg(newer)), qPrintable(run.table));
+        QVERIFY2(run.table.contains(QStringLiteral("\n  plugins passed over: %1 holds 2 plugins that serve "
+                                                   "\"Kaleidon.Controller\": libmine-new.so is loaded, the first by "
+                                                   "file name, and libmine-old.so is passed over\n").arg(folder)),
+                 qPrintable(run.table));
+        const QJsonObject about = run.json.value(QLatin1String("about")).toObject();
+        QCOMPARE(about.value(QLatin1String("pluginFile")).toString(), newer);
+        QCOMPARE(about.value(QLatin1String("pluginsPassedOver")).toArray(), QJsonArray{older});
+    }
+
     // A controller that writes without end: the run ends, its case keeps a bounded part of the
     // output and says how much more there was; nothing of it piles up in memory or on disk.
     void endlessOutputIsKeptBounded()

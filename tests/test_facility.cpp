@@ -44,6 +44,27 @@ private:
     QStringList saved_ = QCoreApplication::libraryPaths();
 };
 
+// Plugin files copied under names of a test's choosing, into folders of their own.
+class PluginFolders
+{
+public:
+    // Copies source into the folder numbered folder (0 is searched first) as name.
+    bool place(int folder, const QString &name, const QString &source)
+    {
+        const QString path = this->folder(folder);
+        return QDir().mkpath(path) && QFile::copy(source, QDir(path).filePath(name));
+    }
+    QString folder(int number) const { return root_.filePath(QString::number(number)); }
+    QStringList folders() const { return {folder(0), folder(1)}; }
+
+private:
+    QTemporaryDir root_;
+};
+
+const QString recordingPlugin = pluginRoot + u"/kaleidon-controllers/libkaleidon_recording_plugin.so"_qs;
+const QString brokenPlugin = pluginRoot + u"/kaleidon-controllers/libkaleidon_broken_plugin.so"_qs;
+const QString faultyPlugin = QStringLiteral(KALEIDON_FAULTY_PLUGIN_FILE);
+
 }  // namespace
 
 class FacilityTest : public QObject
@@ -60,7 +81,63 @@ private slots:
     void pluginCompatibility_data();
     void pluginCompatibility();
     void theBenchStartsUpOnAPluginFromQtsPluginPath();
+    void ofAFoldersPluginsTheFirstByNameIsLoaded_data();
+    void ofAFoldersPluginsTheFirstByNameIsLoaded();
 };
+
+void FacilityTest::ofAFoldersPluginsTheFirstByNameIsLoaded_data()
+{
+    QTest::addColumn<QStringList>("first");   // "name=plugin" in the folder searched first
+    QTest::addColumn<QStringList>("second");  // and in the one searched after it
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<QStringList>("passedOver");
+    const QString recording = u"=recording"_qs, faulty = u"=faulty"_qs, broken = u"=broken"_qs;
+    QTest::newRow("one plugin") << QStringList{u"libmine.so"_qs + recording} << QStringList{} << "0/libmine.so"
+                                << QStringList{};
+    // An author's old build beside the new one: the names decide, not the order the files were made in.
+    QTest::newRow("an old build beside the new one")
+        << QStringList{u"libmine-old.so"_qs + faulty, u"libmine-new.so"_qs + recording} << QStringList{}
+        << "0/libmine-new.so" << QStringList{u"0/libmine-old.so"_qs};
+    QTest::newRow("three builds") << QStringList{u"libc.so"_qs + faulty, u"liba.so"_qs + recording, u"libb.so"_qs + faulty}
+                                  << QStringList{} << "0/liba.so" << QStringList{u"0/libb.so"_qs, u"0/libc.so"_qs};
+    QTest::newRow("beside a plugin for another identifier")
+        << QStringList{u"liba.so"_qs + broken, u"libb.so"_qs + recording} << QStringList{} << "0/libb.so" << QStringList{};
+    // A later folder's plugin is one an earlier folder's replaces, as the simulator is: not told.
+    QTest::newRow("replacing a later folder's") << QStringList{u"libz.so"_qs + recording}
+                                                << QStringList{u"liba.so"_qs + faulty} << "0/libz.so" << QStringList{};
+}
+
+void FacilityTest::ofAFoldersPluginsTheFirstByNameIsLoaded()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(QString, loaded);
+    QFETCH(QStringList, passedOver);
+    const QHash<QString, QString> sources{
+        {u"recording"_qs, recordingPlugin}, {u"faulty"_qs, faultyPlugin}, {u"broken"_qs, brokenPlugin}};
+    PluginFolders folders;
+    for (int folder : {0, 1}) {
+        for (const QString &file : folder == 0 ? first : second)
+            QVERIFY(folders.place(folder, file.section(u'=', 0, 0), sources.value(file.section(u'=', 1))));
+    }
+    ControllerFacility facility;
+    facility.setSearchPaths(folders.folders());
+    const auto inFolders = [&](const QString &file) { return QDir(folders.folder(0) + u"/.."_qs).filePath(file); };
+    const PluginChoice choice = facility.pluginChoiceFor(controllerProgramId);
+    QCOMPARE(QDir::cleanPath(choice.file), QDir::cleanPath(inFolders(loaded)));
+    QStringList passed;
+    for (const QString &file : choice.passedOver)
+        passed << QDir(folders.folder(0)).relativeFilePath(file).prepend(u"0/"_qs);
+    QCOMPARE(passed, passedOver);
+    QCOMPARE(facility.pluginFileFor(controllerProgramId), choice.file);
+    // What create() loads is the file chosen: the recording plugin lists one game of its own.
+    QCOMPARE(gamesOf(*facility.create(controllerProgramId)), QStringList{u"from the plugin path"_qs});
+    const QString notice = ControllerFacility::passedOverNotice(choice, controllerProgramId);
+    QCOMPARE(notice.isEmpty(), passedOver.isEmpty());
+    if (passedOver.size() == 1)
+        QCOMPARE(notice, folders.folder(0) + u" holds 2 plugins that serve \"Kaleidon.Controller\": libmine-new.so is "
+                                              "loaded, the first by file name, and libmine-old.so is passed over"_qs);
+}
 
 void FacilityTest::aPluginOnQtsPluginPathComesFirst()
 {

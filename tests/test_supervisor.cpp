@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QDir>
@@ -128,6 +129,8 @@ private slots:
     void theTraceHoldsEveryCallInOrder();
     void aCrashReportHasTheHostsCoreAndBacktrace_data();
     void aCrashReportHasTheHostsCoreAndBacktrace();
+    void aPluginPassedOverIsTracedInBothModes_data();
+    void aPluginPassedOverIsTracedInBothModes();
     void aCoreIsLookedForWhereTheControllerMovedTheHost_data();
     void aCoreIsLookedForWhereTheControllerMovedTheHost();
     void aHangsReportSaysWhereItWaited();
@@ -671,6 +674,47 @@ void SupervisorTest::aCrashReportHasTheHostsCoreAndBacktrace()
     QCOMPARE(ended.details.value(u"core_dumped").toBool(), true);
     QCOMPARE(ended.details.value(u"core").toString(), scratch.filePath(u"core"_qs));
     QCOMPARE(ended.details.value(u"report").toString(), report);
+}
+
+void SupervisorTest::aPluginPassedOverIsTracedInBothModes_data()
+{
+    addBothModes();
+}
+
+// An author's new build beside the old one: the controller comes from the first by name in
+// either mode (the host searches the bench's places), and the trace says which was passed over.
+void SupervisorTest::aPluginPassedOverIsTracedInBothModes()
+{
+    QFETCH(bool, isolated);
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(QStringLiteral(KALEIDON_RECORDING_PLUGIN_FILE), folder.filePath(u"libmine-new.so"_qs)));
+    QVERIFY(QFile::copy(faultyPlugin, folder.filePath(u"libmine-old.so"_qs)));
+    ControllerFacility facility;
+    facility.setSearchPaths({folder.path()});
+    SupervisorOptions options;
+    options.isolated = isolated;
+    options.traceFile = folder.filePath(u"trace.jsonl"_qs);
+    ControllerSupervisor supervisor(facility, options);
+    QString error;
+    QVERIFY(supervisor.openTrace(&error));
+    supervisor.start();
+    // The recording plugin lists one game of its own.
+    QCOMPARE(supervisor.controller()->GameList(QString()).toStringList(), QStringList{u"from the plugin path"_qs});
+    const QString notice = folder.path() + u" holds 2 plugins that serve \"Kaleidon.Controller\": libmine-new.so is "
+                                           "loaded, the first by file name, and libmine-old.so is passed over"_qs;
+    QCOMPARE(supervisor.pluginNotice(), notice);
+    supervisor.restart();  // told once a run
+    supervisor.release();
+    const std::optional<Trace> trace = readTraceFile(options.traceFile, &error);
+    QVERIFY2(trace, qPrintable(error));
+    QCOMPARE(trace->header.pluginFile, folder.filePath(u"libmine-new.so"_qs));
+    QList<TraceRecord> told;
+    std::copy_if(trace->records.cbegin(), trace->records.cend(), std::back_inserter(told),
+                 [](const TraceRecord &record) { return record.what == u"plugins-passed-over"; });
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().details.value(u"loaded").toString(), folder.filePath(u"libmine-new.so"_qs));
+    QCOMPARE(told.first().details.value(u"passed_over").toArray(), QJsonArray{folder.filePath(u"libmine-old.so"_qs)});
+    QCOMPARE(told.first().details.value(u"message").toString(), notice);
 }
 
 void SupervisorTest::aCoreIsLookedForWhereTheControllerMovedTheHost_data()

@@ -267,6 +267,8 @@ bool BenchWindow::load()
     }
     // The host sends the controller's events at the pace this window shows them.
     supervisor_.setFrameInterval(FramePacer::frameInterval(screen()));
+    if (const QString notice = supervisor_.pluginNotice(); !notice.isEmpty())
+        std::fprintf(stderr, "kaleidon-test: %s\n", qPrintable(notice));
     try {
         loadFromController();
         keepTheApplicationsLook();
