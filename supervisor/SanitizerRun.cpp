@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <exception>
 
@@ -14,9 +15,34 @@ const QString threadReport = QStringLiteral("WARNING: ThreadSanitizer");
 const QString addressReport = QStringLiteral("ERROR: AddressSanitizer");
 const QString leakReport = QStringLiteral("ERROR: LeakSanitizer");
 
-bool holdsReport(const QString &text)
+// Where the line that names a report of the runtime's begins in log, from `from` on; -1 for none.
+qsizetype headlineAt(const QByteArray &log, qsizetype from)
 {
-    return text.contains(threadReport) || text.contains(addressReport) || text.contains(leakReport);
+    qsizetype first = -1;
+    for (const char *marker : {"WARNING: ThreadSanitizer", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer"}) {
+        const qsizetype at = log.indexOf(marker, from);
+        if (at >= 0 && (first < 0 || at < first))
+            first = at;
+    }
+    return first < 0 ? -1 : log.lastIndexOf('\n', first) + 1;
+}
+
+// Whether the line of log that begins at `at` is a rule of '=' (the runtimes draw one above a report).
+bool isRule(const QByteArray &log, qsizetype at)
+{
+    qsizetype end = log.indexOf('\n', at);
+    if (end < 0)
+        end = log.size();
+    return end - at >= 8 && std::all_of(log.cbegin() + at, log.cbegin() + end, [](char c) { return c == '='; });
+}
+
+// Where the report whose headline line begins at `headline` begins: at the rule above it, if any.
+qsizetype reportBegins(const QByteArray &log, qsizetype headline, qsizetype from)
+{
+    if (headline <= from)
+        return headline;
+    const qsizetype above = headline >= 2 ? log.lastIndexOf('\n', headline - 2) + 1 : 0;
+    return above >= from && isRule(log, above) ? above : headline;
 }
 
 // The folder the C++ library this program runs with came from: the compiler's other runtimes,
@@ -27,22 +53,6 @@ QString cppLibraryFolder()
     if (::dladdr(reinterpret_cast<void *>(&std::terminate), &info) == 0 || !info.dli_fname)
         return {};
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalPath();
-}
-
-// Where one report ends in text, from `from` on: the end of the line after its summary (a thread
-// report's closing rule), or of the line that says the process aborts (an address report's).
-// -1 while that line has not been written whole.
-qsizetype reportEnd(Sanitizer sanitizer, const QString &text, qsizetype from)
-{
-    if (sanitizer == Sanitizer::Address) {
-        const qsizetype aborting = text.indexOf(QStringLiteral("==ABORTING"), from);
-        return aborting < 0 ? -1 : text.indexOf(u'\n', aborting);
-    }
-    const qsizetype summary = text.indexOf(QStringLiteral("SUMMARY: "), from);
-    if (summary < 0)
-        return -1;
-    const qsizetype summaryEnd = text.indexOf(u'\n', summary);
-    return summaryEnd < 0 ? -1 : text.indexOf(u'\n', summaryEnd + 1);
 }
 
 }  // namespace
@@ -111,27 +121,63 @@ QStringList sanitizerEnvironment(Sanitizer sanitizer, const QString &runtime, co
     return settings;
 }
 
+qsizetype SanitizerLog::reportEnd(qsizetype headline, qsizetype complete) const
+{
+    // The end of the line after a thread report's summary (its closing rule), or of the line that
+    // says the process aborts (an address report's). An address report that goes on (a plugin
+    // built to recover) ends where the next report begins.
+    qsizetype end = -1;
+    if (sanitizer_ == Sanitizer::Address) {
+        const qsizetype aborting = pending_.indexOf("==ABORTING", headline);
+        end = aborting < 0 ? -1 : pending_.indexOf('\n', aborting) + 1;
+        const qsizetype headlineEnd = pending_.indexOf('\n', headline);
+        const qsizetype next = headlineEnd < 0 ? -1 : headlineAt(pending_, headlineEnd + 1);
+        if (next >= 0 && next < complete && (end <= 0 || next < end))
+            end = reportBegins(pending_, next, headlineEnd + 1);
+    } else {
+        const qsizetype summary = pending_.indexOf("SUMMARY: ", headline);
+        const qsizetype summaryEnd = summary < 0 ? -1 : pending_.indexOf('\n', summary);
+        end = summaryEnd < 0 ? -1 : pending_.indexOf('\n', summaryEnd + 1) + 1;
+    }
+    return end > 0 && end <= complete ? end : -1;
+}
+
 QStringList SanitizerLog::takeReports(bool everything)
 {
     if (!watching())
         return {};
     QFile file(file_);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= taken_ || !file.seek(taken_))
-        return {};
-    const QByteArray bytes = file.readAll();
-    const QString text = QString::fromLocal8Bit(bytes);
+    if (file.open(QIODevice::ReadOnly) && file.size() > read_ && file.seek(read_)) {
+        const QByteArray added = file.readAll();
+        read_ += added.size();
+        pending_ += added;
+    }
+    // Whole lines only, so that a character split between two writes is read whole: the rest
+    // waits for the next take, unless the host has ended.
+    const qsizetype complete = everything ? pending_.size() : pending_.lastIndexOf('\n') + 1;
     QStringList reports;
     qsizetype from = 0;
-    for (qsizetype end; (end = reportEnd(sanitizer_, text, from)) >= 0; from = end + 1) {
-        const QString chunk = text.mid(from, end + 1 - from);
-        if (holdsReport(chunk))
-            reports << chunk;
+    while (from < complete) {
+        const qsizetype headline = headlineAt(pending_, from);
+        if (headline < 0 || headline >= complete) {
+            // No report begins in what is whole: it is passed, but for a rule that may top one
+            // still to come.
+            const qsizetype lastLine = complete >= 2 ? pending_.lastIndexOf('\n', complete - 2) + 1 : 0;
+            from = !everything && lastLine >= from && isRule(pending_, lastLine) ? lastLine : complete;
+            break;
+        }
+        const qsizetype begins = reportBegins(pending_, headline, from);
+        qsizetype end = reportEnd(headline, complete);
+        if (end < 0 && !everything) {
+            from = begins;
+            break;
+        }
+        if (end < 0)
+            end = complete;
+        reports << QString::fromLocal8Bit(pending_.mid(begins, end - begins));
+        from = end;
     }
-    if (everything && from < text.size() && holdsReport(text.mid(from)))
-        reports << text.mid(from);
-    // What was taken is counted in bytes of the file, so that a character split between two
-    // writes is read whole the next time.
-    taken_ += everything ? bytes.size() : text.left(from).toLocal8Bit().size();
+    pending_.remove(0, from);
     return reports;
 }
 

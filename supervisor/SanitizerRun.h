@@ -39,13 +39,21 @@ public:
 
     bool watching() const { return sanitizer_ != Sanitizer::None; }
     // The reports written since the last take, whole: one the runtime is still writing waits for
-    // the next take, unless everything (the host has ended: all it wrote is taken).
+    // the next take, unless everything (the host has ended: all it wrote is taken). Each take
+    // reads only what the file gained since the one before.
     QStringList takeReports(bool everything = false);
+    // How much of the file the takes have read, all together.
+    qint64 bytesRead() const { return read_; }
 
 private:
+    // Where the report whose headline line begins at headline in pending_ ends (the index past
+    // its last line), within its first complete bytes; -1 while it is still being written.
+    qsizetype reportEnd(qsizetype headline, qsizetype complete) const;
+
     Sanitizer sanitizer_ = Sanitizer::None;
     QString file_;
-    qint64 taken_ = 0;  // bytes of the file taken so far
+    qint64 read_ = 0;     // bytes of the file read so far
+    QByteArray pending_;  // what was read and not yet taken: a report still being written, or the start of one
 };
 
 // The report's first lines, from its headline ("WARNING: ThreadSanitizer: data race ...") on.
