@@ -63,6 +63,11 @@ QStringList WorkingFolderWatch::added(const QStringList &ownFiles, const QString
     return added;
 }
 
+bool sharedWithOthers(const QString &folder)
+{
+    return QFileInfo(folder).permissions().testFlag(QFileDevice::WriteOther);
+}
+
 void judgeWorkingFolder(QList<CaseResult> &cases, const QString &folder, const QStringList &added)
 {
     if (added.isEmpty())
@@ -70,6 +75,15 @@ void judgeWorkingFolder(QList<CaseResult> &cases, const QString &folder, const Q
     for (CaseResult &result : cases) {
         if (result.name != u"lifetime" || result.verdict == Verdict::Skip)
             continue;
+        // Any program may write in a folder every user may write in (/tmp): what appeared there
+        // during the run cannot be told to be the controller's, so it is told, not failed.
+        if (sharedWithOthers(folder)) {
+            result.notes << QStringLiteral("%1 appeared in %2 during the run; the folder is written by other programs "
+                                           "too, so they are not taken for the controller's: run kaleidon-check from "
+                                           "a folder of your own to check that the controller leaves no file in it")
+                                .arg(added.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder));
+            continue;
+        }
         result.fail(QStringLiteral("the controller leaves no file in the folder it was started in"),
                     QStringLiteral("the run wrote %1 in %2, the working folder of every host: the bench may be "
                                    "started from any folder (from the menu, the home folder), and the hosts of an "

@@ -27,5 +27,8 @@ private:
     QHash<QString, QDateTime> before_;  // each entry's last change; a folder's is not compared
 };
 
-// Fails the lifetime case of cases with the entries added to folder, if it is among them.
+// Whether users other than the folder's owner may write in it, as in /tmp.
+bool sharedWithOthers(const QString &folder);
+// Fails the lifetime case of cases with the entries added to folder, if it is among them; in a
+// folder shared with others, notes them instead.
 void judgeWorkingFolder(QList<CaseResult> &cases, const QString &folder, const QStringList &added);
