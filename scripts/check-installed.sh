@@ -40,7 +40,9 @@ found="$(sed -n 's/^KaleidonController_DIR:PATH=//p' "$example/CMakeCache.txt")"
 [ "$found" = "$prefix/$libdir/cmake/KaleidonController" ] || fail "the example found the SDK at $found"
 cmake --build "$example" >"$work/example-build.log" || { cat "$work/example-build.log"; fail "the example does not build"; }
 # The SDK asks for C++20 itself: the guide's snippets (std::jthread) build in any author's project.
-ninja -C "$example" -t commands | grep -q -- '-std=\(gnu\|c\)++20' || fail "the SDK's target does not ask for C++20"
+# Read whole first: grep -q stops at the first match, and under pipefail ninja's SIGPIPE would fail the line.
+commands=$(ninja -C "$example" -t commands)
+grep -q -- '-std=\(gnu\|c\)++20' <<<"$commands" || fail "the SDK's target does not ask for C++20"
 
 # The bench finds the example through QT_PLUGIN_PATH, ahead of the simulator, and drives it.
 plugin="$example/kaleidon-controllers/libminimal-controller.so"
