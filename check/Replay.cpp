@@ -340,6 +340,7 @@ int runReplays(const ReplayRun &run)
         IsolationOptions host;
         host.programId = run.programId;
         host.pluginFile = run.pluginFile.isEmpty() ? QString() : QFileInfo(run.pluginFile).absoluteFilePath();
+        host.environment = run.environment;
         host.backtrace = run.backtrace;
         host.sanitizer = run.sanitizer;
         plugins << (host.pluginFile.isEmpty() ? trace->header.pluginFile : host.pluginFile);

@@ -23,6 +23,7 @@ struct ReplayRun
     QString pluginFile;  // empty: each trace's own
     QString junitFile;
     QString jsonFile;
+    QStringList environment;  // NAME=VALUE, for the controller's host only: its setup
     bool backtrace = false;
     Sanitizer sanitizer = Sanitizer::None;
 };

@@ -73,6 +73,9 @@ ScriptReport checkScript(const ScriptCheckOptions &options, const QString &scrip
     IsolationOptions host;
     host.programId = options.programId.isEmpty() ? parsed.script->header.programId : options.programId;
     host.pluginFile = options.pluginFile.isEmpty() ? QString() : QFileInfo(options.pluginFile).absoluteFilePath();
+    host.environment = options.environment;
+    host.backtrace = options.backtrace;
+    host.sanitizer = options.sanitizer;
     report.programId = host.programId;
     const ScriptRecord record = runScript(*parsed.script, host);
     report.stopped = record.stopped;

@@ -3,6 +3,8 @@
 // golden file (or writes one), and gives one report for all of them.
 #pragma once
 
+#include "IsolationOptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +17,9 @@ struct ScriptCheckOptions
     QString programId;     // empty: the one each script's header names
     QString pluginFile;    // empty: the plugin the bench finds for the program identifier
     QString junitFile;
+    QStringList environment;  // NAME=VALUE, for the controller's host only: its setup
+    bool backtrace = false;
+    Sanitizer sanitizer = Sanitizer::None;
 };
 
 // Prints the report; 0 every step as expected, 1 a step differs (or passed unexpectedly),

@@ -81,9 +81,39 @@ bool controllerIsGone(const kaleidon::ControllerError &failure)
         || isBenchFailure(failure, NoController);
 }
 
-// One step: its calls, its wait, then the settling that every step ends with.
+// The steps' controller in its host, and the log of its events; a restart step makes both anew.
+struct Session
+{
+    std::unique_ptr<ControllerProxy> controller;
+    // Declared after the controller, so destroyed before it: no event reaches a log that is gone.
+    std::unique_ptr<EventLog> events;
+
+    // Why no controller could be created, or nothing.
+    std::optional<QString> open(const IsolationOptions &host, const QList<qint32> &ignored)
+    {
+        close();
+        try {
+            controller = startIsolatedController(host);
+        } catch (const kaleidon::ControllerError &error) {
+            return QStringLiteral("no controller could be created: %1").arg(error.description());
+        }
+        events = std::make_unique<EventLog>(*controller, ignored);
+        return std::nullopt;
+    }
+
+    void close()
+    {
+        events.reset();
+        if (controller)
+            controller->shutdown();
+        controller.reset();
+    }
+};
+
+// One step: its calls, its wait, then the settling that every step ends with, unless the step
+// does not settle (the next one follows when it says and takes its events with its own).
 StepRecord runStep(kaleidon::Controller &controller, EventLog &events, const script::Header &header,
-                   const script::Step &step, int number, std::optional<QString> &lost)
+                   const script::Step &step, int number, bool last, std::optional<QString> &lost)
 {
     StepRecord record{number, step.describe(), {}};
     const qint64 began = events.now();
@@ -95,19 +125,31 @@ StepRecord runStep(kaleidon::Controller &controller, EventLog &events, const scr
             lost = QStringLiteral("the controller was lost at step %1 (%2): %3").arg(number).arg(record.did, error.description());
         read << script::failureLine(step, error);
     }
+    const bool settles = !step.nextAfterMs || last;
     if (!lost) {
         if (step.kind == script::Step::Wait)
             serveFor(step.ms);
+        if (!settles)
+            serveFor(int(std::max<qint64>(0, began + *step.nextAfterMs - events.now())));
         bool quiet = true;
         if (step.kind == script::Step::WaitQuiet)
             quiet = awaitQuiet(events, began, step.ms, step.limitMs);
-        if (quiet && !awaitQuiet(events, events.now(), header.settleMs, header.settleLimitMs))
+        if (settles && quiet && !awaitQuiet(events, events.now(), header.settleMs, header.settleLimitMs))
             quiet = false;
         if (!quiet)
             read << QStringLiteral("not quiet within the step's time limit");
     }
-    record.saw = read + events.takeLines();
+    record.saw = settles || lost ? read + events.takeLines() : read;
     return record;
+}
+
+// Whether a step after index restarts the controller.
+bool restartsLater(const script::Script &script, int index)
+{
+    for (int later = index + 1; later < script.steps.size(); ++later)
+        if (script.steps.at(later).kind == script::Step::Restart)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -116,18 +158,13 @@ ScriptRecord runScript(const script::Script &script, IsolationOptions host)
 {
     ScriptRecord record;
     host.callTimeout = callLimit;
-    std::unique_ptr<ControllerProxy> controller;
-    try {
-        controller = startIsolatedController(host);
-    } catch (const kaleidon::ControllerError &error) {
-        record.stopped = QStringLiteral("no controller could be created: %1").arg(error.description());
+    Session session;
+    record.stopped = session.open(host, script.header.ignoredSolenoids);
+    if (record.stopped)
         return record;
-    }
-    // Declared after the controller, so destroyed before it: no event reaches a log that is gone.
-    EventLog events(*controller, script.header.ignoredSolenoids);
     if (!script.header.game.isEmpty()) {
         try {
-            controller->SetSelectedGame(script.header.game);
+            session.controller->SetSelectedGame(script.header.game);
         } catch (const kaleidon::ControllerError &error) {
             script::Step select;
             select.kind = script::Step::Select;
@@ -135,10 +172,31 @@ ScriptRecord runScript(const script::Script &script, IsolationOptions host)
             record.stopped = QStringLiteral("the script's game could not be selected: %1").arg(script::failureLine(select, error));
             return record;
         }
-        events.takeLines();
+        session.events->takeLines();
     }
-    for (int index = 0; index < script.steps.size() && !record.stopped; ++index)
-        record.steps << runStep(*controller, events, script.header, script.steps.at(index), index + 1, record.stopped);
-    controller->shutdown();
+    std::optional<QString> lost;
+    for (int index = 0; index < script.steps.size() && !record.stopped; ++index) {
+        const script::Step &step = script.steps.at(index);
+        const int number = index + 1;
+        if (step.kind == script::Step::Restart) {
+            // A fresh controller, as the window's Restart gives, whether the last one was lost or not.
+            lost.reset();
+            record.stopped = session.open(host, script.header.ignoredSolenoids);
+            if (record.stopped)
+                break;
+            record.steps << runStep(*session.controller, *session.events, script.header, step, number, false, lost);
+            continue;
+        }
+        if (lost) {
+            // Until the restart the script has, as the window's calls failed until its user restarted.
+            record.steps << StepRecord{number, step.describe(), {QStringLiteral("not run: %1").arg(*lost)}};
+            continue;
+        }
+        record.steps << runStep(*session.controller, *session.events, script.header, step, number,
+                                number == script.steps.size(), lost);
+        if (lost && !restartsLater(script, index))
+            record.stopped = lost;
+    }
+    session.close();
     return record;
 }

@@ -237,10 +237,10 @@ int main(int argc, char *argv[])
     if (options && !options->scripts.isEmpty())
         return runScriptChecks({options->scripts, options->golden, options->rebaseline, options->rebaselineMissing,
                                 options->programIdGiven ? options->programId : QString(), options->pluginFile,
-                                options->junitFile});
+                                options->junitFile, options->environment, options->backtrace, options->sanitizer});
     if (options && !options->replays.isEmpty())
         return runReplays({options->replays, options->programIdGiven ? options->programId : QString(),
-                           options->pluginFile, options->junitFile, options->jsonFile, options->backtrace,
-                           options->sanitizer});
+                           options->pluginFile, options->junitFile, options->jsonFile, options->environment,
+                           options->backtrace, options->sanitizer});
     return options ? runCheck(*options) : status;
 }

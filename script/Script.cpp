@@ -22,7 +22,7 @@ constexpr KindName kindNames[] = {
     {Step::Select, "select"},   {Step::Start, "start"},         {Step::Stop, "stop"},
     {Step::Pause, "pause"},     {Step::Resume, "resume"},       {Step::SetSwitch, "switch"},
     {Step::ReadSwitch, "readSwitch"}, {Step::Setting, "setting"}, {Step::ReadMech, "readMech"},
-    {Step::Wait, "wait"},
+    {Step::Wait, "wait"},       {Step::Restart, "restart"},
 };
 
 const char *kindName(Step::Kind kind)
@@ -71,6 +71,8 @@ Step readStep(const QJsonObject &object)
         }
     if (!known)
         throw Refusal{QStringLiteral("unknown step \"%1\"").arg(kind)};
+    if (object.contains(QStringLiteral("nextAfterMs")))
+        step.nextAfterMs = integer(object, "nextAfterMs", 0, 600000);
     switch (step.kind) {
     case Step::Select:
         step.text = text(object, "game");
@@ -111,6 +113,7 @@ Step readStep(const QJsonObject &object)
     case Step::Pause:
     case Step::Resume:
     case Step::WaitQuiet:
+    case Step::Restart:
         break;
     }
     return step;
@@ -191,6 +194,8 @@ QString Step::describe() const
         return QStringLiteral("wait %1 ms").arg(ms);
     case WaitQuiet:
         return QStringLiteral("wait until quiet for %1 ms (at most %2 ms)").arg(ms).arg(limitMs);
+    case Restart:
+        return QStringLiteral("restart the controller");
     }
     return {};
 }
@@ -269,8 +274,11 @@ QByteArray stepLine(const Step &step)
     case Step::Stop:
     case Step::Pause:
     case Step::Resume:
+    case Step::Restart:
         break;
     }
+    if (step.nextAfterMs)
+        fields.append({QStringLiteral("nextAfterMs"), *step.nextAfterMs});
     return jsonLine(fields);
 }
 

@@ -30,7 +30,7 @@ struct Header
 
 struct Step
 {
-    enum Kind { Select, Start, Stop, Pause, Resume, SetSwitch, ReadSwitch, Setting, ReadMech, Wait, WaitQuiet };
+    enum Kind { Select, Start, Stop, Pause, Resume, SetSwitch, ReadSwitch, Setting, ReadMech, Wait, WaitQuiet, Restart };
     Kind kind = Start;
     QString text;        // Select: the game ("" for none); Setting: an InfoLine's text
     QString setting;     // Setting: the contract's name of the setting, "BorderX"
@@ -39,6 +39,11 @@ struct Step
     int ms = 0;          // Wait: how long; WaitQuiet: how long without an event
     int limitMs = 0;     // WaitQuiet: how long at most
     qint32 mechanics = 0; // Start: MechanicsHandling, as the window's Start writes it
+    // Set: the step does not wait for quiet; the next one follows this long after it began, and
+    // what the two cause counts with the next one. A person who acts again before the controller
+    // has gone quiet (a quick click, two buttons at once) left no quiet between the two to wait
+    // for, and a press held for less than that is played held as long.
+    std::optional<int> nextAfterMs;
 
     // For people: "switch 12 closed", "select \"Comet Run\"", "wait until quiet for 300 ms".
     QString describe() const;

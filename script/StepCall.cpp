@@ -62,6 +62,7 @@ QStringList callStep(kaleidon::Controller &controller, const Step &step)
         return {QStringLiteral("MechValue(%1) = %2").arg(step.number).arg(controller.MechValue(step.number))};
     case Step::Wait:
     case Step::WaitQuiet:
+    case Step::Restart:  // the player makes the fresh controller
         return {};
     }
     return {};
@@ -98,6 +99,7 @@ QString callText(const Step &step)
         return QStringLiteral("MechValue(%1)").arg(step.number);
     case Step::Wait:
     case Step::WaitQuiet:
+    case Step::Restart:
         return {};
     }
     return {};

@@ -2,6 +2,7 @@
 // kaleidon-check --script as its users run it, with no window system, on the simulator's
 // deterministic identifier: the example plays as its golden file says; an edited script, and a
 // controller whose coil 3 no longer fires, fail at the step that changed and name the coils;
+// steps recorded with no quiet between them, and a restart after a crash, play as recorded;
 // rebaselines and expected failures; several scripts in one JUnit report; scripts it refuses.
 #include <QDir>
 #include <QFile>
@@ -133,6 +134,55 @@ private slots:
             QVERIFY2(run.table.contains(note), qPrintable(run.table));
     }
 
+    void playsAsRecorded_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QByteArray>("golden");
+        QTest::addColumn<QStringList>("extra");
+        // A quick click: the coil fires after the release, so both steps' events count with the release.
+        QTest::newRow("a press released before the controller went quiet")
+            << QByteArray(shortScript).replace("\"number\":7,\"closed\":true}",
+                                               "\"number\":7,\"closed\":true,\"nextAfterMs\":5}\n"
+                                               "{\"do\":\"switch\",\"number\":7,\"closed\":false}")
+            << QByteArray("{\"kaleidonGolden\":1}\n"
+                          "{\"step\":1,\"did\":\"start\",\"saw\":[\"State 1\"]}\n"
+                          "{\"step\":2,\"did\":\"switch 7 closed\",\"saw\":[]}\n"
+                          "{\"step\":3,\"did\":\"switch 7 opened\",\"saw\":[\"Solenoid 3 is on\",\"Solenoid 3 is off\"]}\n"
+                          "{\"step\":4,\"did\":\"switch 6 closed\",\"saw\":[\"Solenoid 2 is on\",\"Solenoid 2 is off\"]}\n"
+                          "{\"step\":5,\"did\":\"stop\",\"saw\":[\"State 0\"]}\n")
+            << QStringList();
+        // The crash is as recorded; the restart gives a fresh controller, whose switch reads open.
+        QTest::newRow("a crash, then the user's restart")
+            << QByteArray("{\"kaleidonScript\":1}\n"
+                          "{\"do\":\"switch\",\"number\":7,\"closed\":true}\n"
+                          "{\"do\":\"readSwitch\",\"number\":7}\n"
+                          "{\"do\":\"restart\"}\n"
+                          "{\"do\":\"readSwitch\",\"number\":7}\n")
+            << QByteArray("{\"kaleidonGolden\":1}\n"
+                          "{\"step\":1,\"did\":\"switch 7 closed\",\"saw\":[\"SetSwitch(7, 1) failed with code 1263796226: "
+                          "The controller stopped during SetSwitch: signal 11 (Segmentation fault)\"]}\n"
+                          "{\"step\":2,\"did\":\"read switch 7\",\"saw\":[\"not run: the controller was lost at step 1 "
+                          "(switch 7 closed): The controller stopped during SetSwitch: signal 11 (Segmentation fault)\"]}\n"
+                          "{\"step\":3,\"did\":\"restart the controller\",\"saw\":[]}\n"
+                          "{\"step\":4,\"did\":\"read switch 7\",\"saw\":[\"GetSwitch(7) = 0\"]}\n")
+            << QStringList{QStringLiteral("--env"), QStringLiteral("KALEIDON_FAULT=SetSwitch:segfault"),
+                           QStringLiteral(KALEIDON_FAULTY_PLUGIN)};
+    }
+
+    void playsAsRecorded()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QByteArray, golden);
+        QFETCH(QStringList, extra);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("session.jsonl")), script);
+        writeFile(dir.filePath(QStringLiteral("session.golden.jsonl")), golden);
+        const ScriptCheck run = runCheck(dir, QStringList{QStringLiteral("--script"), QStringLiteral("session.jsonl")} + extra);
+        const int steps = int(golden.count('\n')) - 1;
+        QVERIFY2(run.exitStatus == 0, qPrintable(run.table));
+        QVERIFY2(run.table.contains(QStringLiteral("%1 steps: %1 passed, 0 failed").arg(steps)), qPrintable(run.table));
+    }
+
     void rebaselineAndExpectedFailures_data()
     {
         QTest::addColumn<QByteArray>("golden");  // empty: none
@@ -228,6 +278,9 @@ private slots:
         QTest::newRow("a newer format")
             << QByteArray(shortScript).replace("\"kaleidonScript\":1", "\"kaleidonScript\":2") << QStringList()
             << "line 1: script format 2 is newer than this program's, 1";
+        QTest::newRow("a next step due before the step began")
+            << QByteArray(shortScript).replace("{\"do\":\"stop\"}", "{\"do\":\"stop\",\"nextAfterMs\":-1}") << QStringList()
+            << "line 5: \"nextAfterMs\" must be a whole number from 0 to 600000";
         QTest::newRow("no header")
             << QByteArray("{\"do\":\"start\"}") << QStringList()
             << "line 1: the first line is no script header";

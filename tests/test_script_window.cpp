@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Scripts in the window: a session recorded in the window on the simulator plugin plays back
-// headless, with kaleidon-check on the simulator's deterministic identifier, with no difference;
+// headless, with kaleidon-check on the simulator's deterministic identifier, with no difference,
+// also when its buttons were clicked quicker than the controller answers;
 // a script played in the window makes the controller calls of its steps, in order, a switch
 // the window has no button for among them, shows its presses, and takes no input but Stop.
 #include "BenchWindow.h"
@@ -31,11 +32,11 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Holds a cabinet button down for a moment, as a person does, then lets go.
+// Holds a cabinet button down until its coil has fired and the controller has gone quiet, then lets go.
 void pressAndRelease(QWidget *button)
 {
     QTest::mousePress(button, Qt::LeftButton);
-    QTest::qWait(150);
+    QTest::qWait(500);
     QTest::mouseRelease(button, Qt::LeftButton);
     QTest::qWait(300);
 }
@@ -47,6 +48,7 @@ class TestScriptWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void recordedSessionPlaysBackHeadless_data();
     void recordedSessionPlaysBackHeadless();
     void playedScriptMakesItsCallsInOrder();
     void stopEndsThePlayback();
@@ -60,8 +62,19 @@ private:
     std::unique_ptr<BenchWindow> window_;
 };
 
+void TestScriptWindow::recordedSessionPlaysBackHeadless_data()
+{
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("buttons held a moment") << false << 8;
+    // Released before the coil has fired, and two buttons down at once: no quiet between the steps.
+    QTest::newRow("quick clicks, two buttons at once") << true << 10;
+}
+
 void TestScriptWindow::recordedSessionPlaysBackHeadless()
 {
+    QFETCH(bool, quick);
+    QFETCH(int, steps);
     QTemporaryDir dir;
     const QString scriptFile = dir.filePath(QStringLiteral("session.jsonl"));
     SupervisorOptions isolated;
@@ -82,8 +95,20 @@ void TestScriptWindow::recordedSessionPlaysBackHeadless()
     QTest::mouseClick(control<QPushButton>("StartButton"), Qt::LeftButton);
     QVERIFY(control<QPushButton>("StopButton")->isEnabled());
     QTest::qWait(1000);  // the attract pattern goes round: its flashers run on their own
-    pressAndRelease(control<QPushButton>("UpButton"));
-    pressAndRelease(control<QPushButton>("DownButton"));
+    auto *up = control<QPushButton>("UpButton");
+    auto *down = control<QPushButton>("DownButton");
+    if (quick) {
+        QTest::mouseClick(up, Qt::LeftButton);
+        QTest::qWait(300);
+        QTest::mousePress(up, Qt::LeftButton);
+        QTest::mousePress(down, Qt::LeftButton);
+        QTest::mouseRelease(up, Qt::LeftButton);
+        QTest::mouseRelease(down, Qt::LeftButton);
+        QTest::qWait(300);
+    } else {
+        pressAndRelease(up);
+        pressAndRelease(down);
+    }
     QTest::mouseClick(control<QCheckBox>("EnableKeyboard"), Qt::LeftButton);
     QTest::qWait(300);
     QTest::mouseClick(control<QPushButton>("StopButton"), Qt::LeftButton);
@@ -95,8 +120,9 @@ void TestScriptWindow::recordedSessionPlaysBackHeadless()
     const QString script = QString::fromUtf8(readFile(scriptFile));
     QVERIFY2(script.contains(QStringLiteral("\"ignoreSolenoids\":[17,18,19,20]")), qPrintable(script));
     const QString golden = QString::fromUtf8(readFile(dir.filePath(QStringLiteral("session.golden.jsonl"))));
-    QVERIFY2(golden.contains(QStringLiteral("\"did\":\"switch 7 closed\",\"saw\":[\"Solenoid 3 is on\",\"Solenoid 3 is off\"]")),
-             qPrintable(golden));
+    if (!quick)
+        QVERIFY2(golden.contains(QStringLiteral("\"did\":\"switch 7 closed\",\"saw\":[\"Solenoid 3 is on\",\"Solenoid 3 is off\"]")),
+                 qPrintable(golden));
 
     QProcess check;
     check.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -106,7 +132,7 @@ void TestScriptWindow::recordedSessionPlaysBackHeadless()
     QVERIFY(check.waitForFinished(120000));
     const QString table = QString::fromUtf8(check.readAllStandardOutput());
     QVERIFY2(check.exitCode() == 0, qPrintable(script + golden + table));
-    QVERIFY2(table.contains(QStringLiteral("8 steps: 8 passed, 0 failed")), qPrintable(script + golden + table));
+    QVERIFY2(table.contains(QStringLiteral("%1 steps: %1 passed, 0 failed").arg(steps)), qPrintable(script + golden + table));
 }
 
 namespace {

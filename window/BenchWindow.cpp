@@ -289,6 +289,8 @@ void BenchWindow::restartController()
     // Asked for just before the window closed: there is nothing left to restart.
     if (unloaded_)
         return;
+    if (recorder_)
+        recorder_->restarting();
     callGuard_.runWithoutController([this] {
         try {
             loadFromController();
@@ -297,6 +299,8 @@ void BenchWindow::restartController()
             throw;
         }
     });
+    if (recorder_)
+        recorder_->startRecording();
     keepTheApplicationsLook();
 }
 

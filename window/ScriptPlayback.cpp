@@ -128,6 +128,9 @@ void BenchWindow::playStep(const script::Step &step)
         MechNo->setText(decimalText(step.number));
         guarded(&BenchWindow::GetMech_Click)();
         return;
+    case script::Step::Restart:
+        restartController();
+        return;
     case script::Step::Wait:
     case script::Step::WaitQuiet:
         return;  // the player waits

@@ -69,6 +69,13 @@ void ScriptPlayer::playNext()
         quietMs_ = std::max(step.ms, quietMs_);
         limitMs_ = std::max(step.limitMs, limitMs_);
     }
+    if (step.nextAfterMs && next_ < script_.steps.size()) {
+        // As the person did it, the next step as soon after as then: no settling, no pace.
+        const bool quietWait = step.kind == script::Step::WaitQuiet;
+        leastMs_ = std::max(*step.nextAfterMs, step.kind == script::Step::Wait ? step.ms : 0);
+        quietMs_ = quietWait ? step.ms : 0;
+        limitMs_ = quietWait ? step.limitMs : 0;
+    }
     play_(step);
     // The step may have ended the playback (Stop), or the window.
     if (playing_)

@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 using script::Step;
@@ -103,6 +106,16 @@ QVariant ScriptRecorder::forward(Operation operation, const QVariantList &argume
     }
 }
 
+void ScriptRecorder::restarting()
+{
+    if (!recording_)
+        return;
+    Step restart;
+    restart.kind = Step::Restart;
+    steps_ << RecordedStep{restart, {}, {}, clock_.elapsed()};
+    recording_ = false;
+}
+
 void ScriptRecorder::solenoidReceived(qint32 number, bool on)
 {
     if (!recording_)
@@ -126,28 +139,55 @@ void ScriptRecorder::noteFreeRunning(qint32 solenoid, qint64 at)
         freeRunning_ << solenoid;
 }
 
+bool ScriptRecorder::settledBeforeNext(int index) const
+{
+    if (index + 1 >= steps_.size())
+        return true;
+    const RecordedStep &step = steps_.at(index);
+    qint64 quietSince = step.at;
+    for (const Event &event : step.events) {
+        if (event.stateChange || !freeRunning_.contains(event.solenoid))
+            quietSince = std::max(quietSince, event.at);
+    }
+    return steps_.at(index + 1).at - quietSince >= script::Header().settleMs;
+}
+
+QStringList ScriptRecorder::eventLines(const RecordedStep &step) const
+{
+    QStringList lines;
+    for (const Event &event : step.events) {
+        if (event.stateChange)
+            lines << script::stateLine(event.solenoid);
+        else if (!freeRunning_.contains(event.solenoid))
+            lines << script::solenoidLine(event.solenoid, event.on);
+    }
+    return lines;
+}
+
 script::Script ScriptRecorder::script() const
 {
     script::Script recorded;
     recorded.header.ignoredSolenoids = freeRunning_;
     std::sort(recorded.header.ignoredSolenoids.begin(), recorded.header.ignoredSolenoids.end());
-    for (const RecordedStep &step : steps_)
-        recorded.steps << step.step;
+    for (int index = 0; index < steps_.size(); ++index) {
+        recorded.steps << steps_.at(index).step;
+        if (!settledBeforeNext(index))
+            recorded.steps.last().nextAfterMs = int(steps_.at(index + 1).at - steps_.at(index).at);
+    }
     return recorded;
 }
 
 script::Golden ScriptRecorder::golden() const
 {
     script::Golden golden;
+    QStringList unsettled;  // the events of the steps since the last that settled
     for (int index = 0; index < steps_.size(); ++index) {
         const RecordedStep &step = steps_.at(index);
+        // As a playback sees them: a step's own reads, then the events since the last quiet.
         QStringList saw = step.callLines;
-        for (const Event &event : step.events) {
-            if (event.stateChange)
-                saw << script::stateLine(event.solenoid);
-            else if (!freeRunning_.contains(event.solenoid))
-                saw << script::solenoidLine(event.solenoid, event.on);
-        }
+        unsettled += eventLines(step);
+        if (settledBeforeNext(index))
+            saw += std::exchange(unsettled, {});
         golden.steps << script::GoldenStep{index + 1, step.step.describe(), saw, {}};
     }
     return golden;

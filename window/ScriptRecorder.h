@@ -10,7 +10,11 @@
 // Escape toggle's GetSwitch) and the dialogs, which wait for a person, make none.
 //
 // Each step's golden lines are what its calls read or failed with, then the solenoid and state
-// changes the window received until the next step. A solenoid that changed while the user did
+// changes the window received until the next step. A step the user followed with the next before
+// the controller had gone quiet for the header's settling time (a quick click, two buttons at
+// once) does not settle: the two are played back to back, and what both caused counts with the
+// later one, since nothing can tell which of the two caused it. The user's Restart of the
+// controller is a restart step; the calls with which the window fills itself anew make none. A solenoid that changed while the user did
 // nothing (longer than the header's settling time after the last step) runs on its own, such as
 // a flasher: the script's header lists it among the ignored, and its changes are left out.
 #pragma once
@@ -34,6 +38,8 @@ public:
 
     // Calls make steps only from now on (not the window's own load).
     void startRecording() { recording_ = true; }
+    // The user restarts the controller: a restart step, and no steps until startRecording.
+    void restarting();
     // The window received these events: they become the current step's golden lines.
     void solenoidReceived(qint32 number, bool on);
     void stateReceived(qint32 state);
@@ -65,6 +71,9 @@ private:
     // The step a call makes, if any; MechanicsHandling is kept for the next start.
     std::optional<script::Step> stepOf(Operation operation, const QVariantList &arguments);
     void noteFreeRunning(qint32 solenoid, qint64 at);
+    // Whether no event that counts came for the settling time before the step after index.
+    bool settledBeforeNext(int index) const;
+    QStringList eventLines(const RecordedStep &step) const;
 
     std::function<kaleidon::Controller &()> target_;
     bool recording_ = false;
