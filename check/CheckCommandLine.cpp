@@ -44,7 +44,8 @@ ParsedCommandLine parseCheckCommandLine(const QStringList &arguments, const QStr
         QStringLiteral("Checks that a controller plugin keeps the Kaleidon Test Bench's contract, with no window "
                        "system needed.\nExit status: 0 every case passed (or was skipped and not required), 1 a "
                        "case failed or the time limit cut the run short, 2 the plugin file is missing, cannot be "
-                       "read or loaded, serves no such program identifier, or the command line is wrong."));
+                       "read or loaded, serves no such program identifier, or is not named while a file the "
+                       "bench finds cannot be loaded, or the command line is wrong."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption programId(QStringLiteral("program-id"),

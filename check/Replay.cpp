@@ -347,7 +347,7 @@ int runReplays(const ReplayRun &run)
         if (report.about.pluginFile.isEmpty())
             report.about = {QStringLiteral(KALEIDON_CHECK_VERSION), QStringLiteral(KALEIDON_CONTROLLER_SDK_VERSION),
                             host.programId.isEmpty() ? trace->header.programId : host.programId, plugins.last(),
-                            fileSha256(plugins.last()), std::nullopt, {}, {}};
+                            fileSha256(plugins.last()), std::nullopt, {}, {}, {}, {}};
         QString loadFailure;
         report.cases << replayTrace(path, *trace, host, &loadFailure);
         if (!loadFailure.isEmpty()) {

@@ -57,6 +57,8 @@ QList<std::pair<QString, QString>> subjectProperties(const RunSubject &about)
     };
     if (!about.passedOverNotice.isEmpty())
         properties.append({QStringLiteral("plugins passed over"), about.passedOverNotice});
+    for (const QString &notice : about.notLoadedNotices)
+        properties.append({QStringLiteral("plugin not loaded"), notice});
     if (about.seed)
         properties.append({QStringLiteral("seed"), QString::number(*about.seed)});
     return properties;
@@ -69,7 +71,10 @@ QString tableText(const RunReport &report)
         text += QStringLiteral("  %1: %2\n").arg(name, value);
     text += QLatin1Char('\n');
     if (report.loadFailure)
-        return text + QStringLiteral("No controller could be created: %1\nFAILED: nothing was checked\n").arg(*report.loadFailure);
+        return text + QStringLiteral("%1: %2\nFAILED: nothing was checked\n")
+                          .arg(report.about.pluginsNotLoaded.isEmpty() ? QStringLiteral("No controller could be created")
+                                                                       : QStringLiteral("The plugin found is not checked"),
+                               *report.loadFailure);
     qsizetype width = 4;
     for (const CaseResult &result : report.cases)
         width = std::max(width, result.name.size());
@@ -176,6 +181,12 @@ QByteArray jsonText(const RunReport &report)
     };
     if (!report.about.pluginsPassedOver.isEmpty())
         about.insert(QStringLiteral("pluginsPassedOver"), QJsonArray::fromStringList(report.about.pluginsPassedOver));
+    if (!report.about.pluginsNotLoaded.isEmpty()) {
+        QJsonArray notLoaded;
+        for (const UnloadablePlugin &plugin : report.about.pluginsNotLoaded)
+            notLoaded << QJsonObject{{QStringLiteral("file"), plugin.file}, {QStringLiteral("cause"), plugin.cause}};
+        about.insert(QStringLiteral("pluginsNotLoaded"), notLoaded);
+    }
     if (report.about.seed)
         about.insert(QStringLiteral("seed"), QString::number(*report.about.seed));
     QJsonObject json{

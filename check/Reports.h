@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CaseResult.h"
+#include "ControllerFacility.h"
 
 #include <QList>
 #include <QString>
@@ -20,6 +21,10 @@ struct RunSubject
     std::optional<quint64> seed;  // the exploration's, when there was one
     QStringList pluginsPassedOver;  // the other files of its folder that serve the identifier, not loaded
     QString passedOverNotice;       // the sentence that says so; empty when there are none
+    // The files of the folders searched that cannot be loaded, when the bench finds the plugin,
+    // and a sentence for each: with one, the plugin found is not checked.
+    QList<UnloadablePlugin> pluginsNotLoaded;
+    QStringList notLoadedNotices;
 };
 
 struct RunReport

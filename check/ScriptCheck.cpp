@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ScriptCheck.h"
 
+#include "HostPluginChoice.h"
 #include "ScriptReport.h"
 #include "ScriptRun.h"
 #include "ScriptVerdicts.h"
@@ -77,6 +78,11 @@ ScriptReport checkScript(const ScriptCheckOptions &options, const QString &scrip
     host.backtrace = options.backtrace;
     host.sanitizer = options.sanitizer;
     report.programId = host.programId;
+    if (host.pluginFile.isEmpty()) {
+        report.error = uncheckedBecauseUnloadable(hostPluginChoice(host.programId));
+        if (!report.error.isEmpty())
+            return report;
+    }
     const ScriptRecord record = runScript(*parsed.script, host);
     report.stopped = record.stopped;
     report.steps = golden ? judge(record, *golden) : unjudged(record);

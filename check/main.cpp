@@ -9,6 +9,7 @@
 #include "Exploration.h"
 #include "HostOutput.h"
 #include "HostLaunch.h"
+#include "HostPluginChoice.h"
 #include "Replay.h"
 #include "Reports.h"
 #include "RunCollector.h"
@@ -83,16 +84,14 @@ QString subject(const CheckOptions &options)
 RunSubject subjectOf(const CheckOptions &options)
 {
     RunSubject about{QStringLiteral(KALEIDON_CHECK_VERSION), QStringLiteral(KALEIDON_CONTROLLER_SDK_VERSION),
-                     options.programId, options.pluginFile, {}, std::nullopt, {}, {}};
+                     options.programId, options.pluginFile, {}, std::nullopt, {}, {}, {}, {}};
     if (about.pluginFile.isEmpty()) {
-        ControllerFacility facility;
-        // Where the host finds the bench's own controllers, relative to itself.
-        facility.setOwnFolder(QDir::cleanPath(QFileInfo(defaultHostExecutable()).dir().filePath(
-            QStringLiteral(KALEIDON_HOST_CONTROLLER_RELDIR))));
-        const PluginChoice choice = facility.pluginChoiceFor(options.programId);
+        const PluginChoice choice = hostPluginChoice(options.programId);
         about.pluginFile = choice.file;
         about.pluginsPassedOver = choice.passedOver;
         about.passedOverNotice = ControllerFacility::passedOverNotice(choice, options.programId);
+        about.pluginsNotLoaded = choice.unloadable;
+        about.notLoadedNotices = ControllerFacility::unloadableNotices(choice);
     }
     if (!about.pluginFile.isEmpty())
         about.pluginSha256 = fileSha256(about.pluginFile);
@@ -163,6 +162,15 @@ void startLauncher(const IsolationOptions &host)
     WarmLauncher::startShared(executable.toStdString(), &error);
 }
 
+// A broken build of the author's beside the plugin found: checking what runs in its place would
+// pass the author's plugin unchecked.
+int refuseUnloadable(const CheckOptions &options, RunSubject about, const QString &failure)
+{
+    const RunReport report{subject(options), std::move(about), {}, failure, 0, false};
+    print(stdout, tableText(report));
+    return writeReportFiles(report, options.junitFile, options.jsonFile) ? exitStatus(report) : 2;
+}
+
 int runCheck(CheckOptions options)
 {
     // A case asked for by name is run, also one that runs only when asked for.
@@ -174,6 +182,9 @@ int runCheck(CheckOptions options)
         options.pluginFile = QFileInfo(options.pluginFile).absoluteFilePath();
     QElapsedTimer clock;
     clock.start();
+    RunSubject about = subjectOf(options);
+    if (!about.pluginsNotLoaded.isEmpty())
+        return refuseUnloadable(options, about, uncheckedBecauseUnloadable({about.pluginFile, {}, about.pluginsNotLoaded}));
     const WorkingFolderWatch workingFolder;
     RunCollector collector(options.slowBound, options.dialogs, options.explore.enabled, options.timeout);
     const QDeadlineTimer deadline(options.timeout);
@@ -210,7 +221,7 @@ int runCheck(CheckOptions options)
         collector.timeAgain(runPart, deadline);
     if (options.explore.enabled && !collector.loadFailure() && !collector.cutShort())
         exploreInto(collector, options.explore, host, deadline);
-    RunReport report{subject(options), subjectOf(options), collector.results(), collector.loadFailure(),
+    RunReport report{subject(options), std::move(about), collector.results(), collector.loadFailure(),
                      clock.elapsed() / 1000.0, collector.cutShort()};
     if (report.loadFailure)
         report.cases.clear();

@@ -60,16 +60,35 @@ QString whyNoLibraryFile(const QString &file)
     return {};
 }
 
-QStringList pluginFilesIn(const QString &folder)
+// The entries of folder named as libraries ("libmine.so", "libmine.so.1"), in name order: an
+// unreadable one and a symbolic link that leads nowhere too, which an author means as a plugin as
+// much as any other.
+QStringList libraryFilesIn(const QString &folder)
 {
     QStringList files;
     const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Readable, QDir::Name)) {
+    for (const QString &name : dir.entryList(QDir::Files | QDir::System, QDir::Name)) {
         const QString path = dir.absoluteFilePath(name);
         if (QLibrary::isLibrary(path))
             files << path;
     }
     return files;
+}
+
+// Why file, named as a library in a plugin folder, cannot be a controller plugin of any version,
+// in the loader's own words where it has them; null when it can, with its metadata in metaData.
+QString whyNoControllerPlugin(const QString &file, QJsonObject &metaData)
+{
+    if (QString noFile = whyNoLibraryFile(file); !noFile.isNull())
+        return noFile;
+    QPluginLoader loader(file);
+    metaData = loader.metaData();
+    if (metaData.isEmpty())
+        return loader.errorString();
+    const QString iid = metaData.value(QLatin1String("IID")).toString();
+    if (interfaceVersion(iid).isNull())
+        return QStringLiteral("It is a Qt plugin of another interface (%1), not a controller plugin.").arg(iid);
+    return {};
 }
 
 std::unique_ptr<kaleidon::Controller> requireCreated(std::unique_ptr<kaleidon::Controller> controller,
@@ -208,8 +227,13 @@ PluginChoice ControllerFacility::choose(const QString &programId, bool wholeFold
     if (inProcess_.contains(programId))
         return choice;
     for (const QString &folder : searchPaths()) {
-        for (const QString &file : pluginFilesIn(folder)) {
-            if (!servesProgramId(QPluginLoader(file).metaData(), programId))
+        for (const QString &file : libraryFilesIn(folder)) {
+            QJsonObject metaData;
+            if (QString cause = whyNoControllerPlugin(file, metaData); !cause.isNull()) {
+                choice.unloadable.append({file, cause});
+                continue;
+            }
+            if (!servesProgramId(metaData, programId))
                 continue;
             if (!choice.file.isEmpty())
                 choice.passedOver << file;
@@ -223,10 +247,18 @@ PluginChoice ControllerFacility::choose(const QString &programId, bool wholeFold
     return choice;
 }
 
-bool ControllerFacility::mayPassOver() const
+bool ControllerFacility::mayHaveNotice() const
 {
     const QStringList folders = searchPaths();
-    return std::any_of(folders.cbegin(), folders.cend(), [](const QString &folder) { return pluginFilesIn(folder).size() > 1; });
+    qsizetype files = 0;
+    for (const QString &folder : folders) {
+        const qsizetype here = libraryFilesIn(folder).size();
+        // The last folder is the bench's own, where its simulator lives alone.
+        if (here > 0 && folder != folders.last())
+            return true;
+        files += here;
+    }
+    return files > 1;
 }
 
 QString ControllerFacility::passedOverNotice(const PluginChoice &choice, const QString &programId)
@@ -246,12 +278,25 @@ QString ControllerFacility::passedOverNotice(const PluginChoice &choice, const Q
 
 std::unique_ptr<kaleidon::Controller> ControllerFacility::createFromPlugins(const QString &programId) const
 {
-    const QStringList folders = searchPaths();
-    const QString file = pluginFileFor(programId);
-    if (!file.isEmpty()) {
-        QPluginLoader loader(file);
+    const PluginChoice choice = choose(programId, false);
+    if (!choice.file.isEmpty()) {
+        QPluginLoader loader(choice.file);
         return createFromPlugin(loader, programId);
     }
-    throw kaleidon::ControllerError(NotRegistered, QStringLiteral("No controller plugin serves \"%1\". Searched: %2")
-                                             .arg(programId, folders.join(QStringLiteral(", "))));
+    const QStringList unloadable = unloadableNotices(choice);
+    throw kaleidon::ControllerError(NotRegistered,
+                                    QStringLiteral("No controller plugin serves \"%1\". Searched: %2%3")
+                                        .arg(programId, searchPaths().join(QStringLiteral(", ")),
+                                             unloadable.isEmpty() ? QString() : u'\n' + unloadable.join(u'\n')));
+}
+
+QStringList ControllerFacility::unloadableNotices(const PluginChoice &choice)
+{
+    QStringList notices;
+    for (const UnloadablePlugin &unloadable : choice.unloadable)
+        notices << (choice.file.isEmpty()
+                        ? QStringLiteral("%1 cannot be loaded: %2").arg(unloadable.file, unloadable.cause)
+                        : QStringLiteral("%1 cannot be loaded, so %2 runs in its place: %3")
+                              .arg(unloadable.file, choice.file, unloadable.cause));
+    return notices;
 }

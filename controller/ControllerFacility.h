@@ -14,11 +14,23 @@
 
 class QPluginLoader;
 
+// A file of a searched folder, named as a library, that cannot be a controller plugin, and why.
+struct UnloadablePlugin
+{
+    QString file;
+    QString cause;  // the loader's own words, or what the file is
+
+    bool operator==(const UnloadablePlugin &) const = default;
+};
+
 // The plugin file a controller is loaded from, and those it passed over.
 struct PluginChoice
 {
     QString file;
     QStringList passedOver;  // the other files of its folder that serve the identifier, by name
+    // The files of the folders searched up to the file's (all of them, when none serves the
+    // identifier) that cannot be loaded: an author's broken build, which another runs in place of.
+    QList<UnloadablePlugin> unloadable;
 };
 
 class ControllerFacility
@@ -59,9 +71,13 @@ public:
     // The sentence that tells an author which of several plugins in one folder is loaded; empty
     // when choice passed none over.
     static QString passedOverNotice(const PluginChoice &choice, const QString &programId);
-    // Whether a searched folder holds two library files, which a plugin passed over needs: told
-    // from the folders' listings alone, without reading any file's metadata.
-    bool mayPassOver() const;
+    // One sentence for each file of choice that cannot be loaded, naming the file, what runs in
+    // its place and the cause; empty when there is none.
+    static QStringList unloadableNotices(const PluginChoice &choice);
+    // Whether the searched folders hold more than one library file, or one outside the bench's own
+    // folder, which a plugin passed over or unloadable needs: told from the folders' listings
+    // alone, without reading any file's metadata.
+    bool mayHaveNotice() const;
 
     // Creates a new controller for programId. Throws kaleidon::ControllerError naming programId when no
     // plugin serves it, its plugin does not load, or it creates nothing.

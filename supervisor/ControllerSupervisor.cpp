@@ -88,18 +88,41 @@ const PluginChoice &ControllerSupervisor::pluginChoice() const
     if (!pluginChoice_) {
         const QString &named = options_.isolation.pluginFile;
         pluginChoice_ = named.isEmpty() ? facility_.pluginChoiceFor(options_.isolation.programId)
-                                        : PluginChoice{QFileInfo(named).absoluteFilePath(), {}};
+                                        : PluginChoice{QFileInfo(named).absoluteFilePath(), {}, {}};
     }
     return *pluginChoice_;
 }
 
-QString ControllerSupervisor::pluginNotice() const
+QStringList ControllerSupervisor::pluginNotices() const
 {
     // The files' metadata are read only where there can be something to tell: at most a listing
     // of each folder on the way to the window.
-    if (!pluginChoice_ && options_.isolation.pluginFile.isEmpty() && !facility_.mayPassOver())
+    if (!pluginChoice_ && options_.isolation.pluginFile.isEmpty() && !facility_.mayHaveNotice())
         return {};
-    return ControllerFacility::passedOverNotice(pluginChoice(), options_.isolation.programId);
+    QStringList notices = ControllerFacility::unloadableNotices(pluginChoice());
+    if (const QString passedOver = ControllerFacility::passedOverNotice(pluginChoice(), options_.isolation.programId);
+        !passedOver.isEmpty())
+        notices.prepend(passedOver);
+    return notices;
+}
+
+void ControllerSupervisor::tracePluginNotices()
+{
+    if (std::exchange(pluginsTraced_, true) || pluginNotices().isEmpty())
+        return;
+    const PluginChoice &choice = pluginChoice();
+    if (const QString notice = ControllerFacility::passedOverNotice(choice, options_.isolation.programId); !notice.isEmpty())
+        traceLifecycle(QStringLiteral("plugins-passed-over"),
+                       {{QStringLiteral("loaded"), choice.file},
+                        {QStringLiteral("passed_over"), QJsonArray::fromStringList(choice.passedOver)},
+                        {QStringLiteral("message"), notice}});
+    const QStringList notices = ControllerFacility::unloadableNotices(choice);
+    for (qsizetype i = 0; i < choice.unloadable.size(); ++i)
+        traceLifecycle(QStringLiteral("plugin-not-loaded"),
+                       {{QStringLiteral("file"), choice.unloadable[i].file},
+                        {QStringLiteral("cause"), choice.unloadable[i].cause},
+                        {QStringLiteral("loaded"), choice.file.isEmpty() ? QJsonValue() : QJsonValue(choice.file)},
+                        {QStringLiteral("message"), notices[i]}});
 }
 
 void ControllerSupervisor::reportBreach(const QString &what, const QString &message, qint64 count)
@@ -173,11 +196,7 @@ void ControllerSupervisor::settleHostPlaces(const ControllerFacility &facility, 
 void ControllerSupervisor::start()
 {
     release();
-    if (const QString notice = pluginNotice(); !notice.isEmpty() && !std::exchange(passedOverTraced_, true))
-        traceLifecycle(QStringLiteral("plugins-passed-over"),
-                       {{QStringLiteral("loaded"), pluginChoice().file},
-                        {QStringLiteral("passed_over"), QJsonArray::fromStringList(pluginChoice().passedOver)},
-                        {QStringLiteral("message"), notice}});
+    tracePluginNotices();
     QElapsedTimer took;
     took.start();
     try {

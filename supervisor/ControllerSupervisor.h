@@ -81,9 +81,10 @@ public:
     void release();
     // A fresh controller in place of the one before: release(), then start().
     void restart();
-    // Which of several plugins in one folder the controller comes from (in both modes: the host
-    // searches this bench's places), for the author to see; empty when no other was passed over.
-    QString pluginNotice() const;
+    // What the author should hear of the plugin folders (in both modes: the host searches this
+    // bench's places): which of several plugins in one folder the controller comes from, then each
+    // file that cannot be loaded and what runs in its place; empty when there is nothing to tell.
+    QStringList pluginNotices() const;
     // How the controller's host crashed, for a debugger: its id, its core, its backtrace (isolated,
     // after a crash); else empty.
     QString crashDetails() const;
@@ -127,6 +128,8 @@ private:
     TraceHeader traceHeader() const;
     // The plugin file the controller comes from, found once, and what of its folder it passed over.
     const PluginChoice &pluginChoice() const;
+    // Writes what pluginNotices() tells to the trace, the first time only.
+    void tracePluginNotices();
     void setState(State state);
 
     ControllerFacility &facility_;
@@ -138,6 +141,6 @@ private:
     std::unique_ptr<TracingController> controller_;
     QPointer<ControllerProxy> proxy_;  // the controller behind controller_, when isolated
     mutable std::optional<PluginChoice> pluginChoice_;
-    bool passedOverTraced_ = false;
+    bool pluginsTraced_ = false;  // what pluginNotices() tells is traced once a run
     std::unique_ptr<ControllerProxy> prepared_;  // a host started ahead, for the next start()
 };

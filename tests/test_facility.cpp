@@ -179,8 +179,12 @@ void FacilityTest::failuresNameTheIdentifier_data()
     QTest::addColumn<QStringList>("says");
     const QString otherMajor = pluginRoot + u"/kaleidon-controllers/libkaleidon_other_major_plugin.so"_qs;
     const QString unversioned = pluginRoot + u"/kaleidon-controllers/libkaleidon_unversioned_plugin.so"_qs;
-    QTest::newRow("nobody serves it") << "Kaleidon.Nobody" << int(ControllerFacility::NotRegistered)
-                                      << QStringList{u"No controller plugin serves \"Kaleidon.Nobody\""_qs};
+    // The folders searched hold a file that cannot be loaded, which may be the one meant to serve it.
+    QTest::newRow("nobody serves it")
+        << "Kaleidon.Nobody" << int(ControllerFacility::NotRegistered)
+        << QStringList{u"No controller plugin serves \"Kaleidon.Nobody\""_qs,
+                       u"\n"_qs + pluginRoot + u"/kaleidon-controllers/libnot-a-plugin.so cannot be loaded: "_qs,
+                       u"is not a valid ELF object"_qs};
     QTest::newRow("its plugin does not load")
         << "Kaleidon.Broken" << int(ControllerFacility::LoadFailed)
         << QStringList{u"\"Kaleidon.Broken\" could not be loaded"_qs, u"kaleidon_symbol_nobody_defines"_qs};

@@ -702,7 +702,7 @@ void SupervisorTest::aPluginPassedOverIsTracedInBothModes()
     QCOMPARE(supervisor.controller()->GameList(QString()).toStringList(), QStringList{u"from the plugin path"_qs});
     const QString notice = folder.path() + u" holds 2 plugins that serve \"Kaleidon.Controller\": libmine-new.so is "
                                            "loaded, the first by file name, and libmine-old.so is passed over"_qs;
-    QCOMPARE(supervisor.pluginNotice(), notice);
+    QCOMPARE(supervisor.pluginNotices(), QStringList{notice});
     supervisor.restart();  // told once a run
     supervisor.release();
     const std::optional<Trace> trace = readTraceFile(options.traceFile, &error);

@@ -5,6 +5,7 @@
 #include "CabinetButton.h"
 #include "CaptionFit.h"
 #include "DialogNotice.h"
+#include "SideNotice.h"
 #include <kaleidon/Controller.h>
 #include "ControllerFacility.h"
 #include "GameListShape.h"
@@ -267,8 +268,7 @@ bool BenchWindow::load()
     }
     // The host sends the controller's events at the pace this window shows them.
     supervisor_.setFrameInterval(FramePacer::frameInterval(screen()));
-    if (const QString notice = supervisor_.pluginNotice(); !notice.isEmpty())
-        std::fprintf(stderr, "kaleidon-test: %s\n", qPrintable(notice));
+    tellPluginNotices();
     try {
         loadFromController();
         keepTheApplicationsLook();
@@ -282,6 +282,19 @@ bool BenchWindow::load()
     if (recorder_)
         recorder_->startRecording();
     return true;
+}
+
+void BenchWindow::tellPluginNotices()
+{
+    const QStringList notices = supervisor_.pluginNotices();
+    if (notices.isEmpty())
+        return;
+    for (const QString &notice : notices)
+        std::fprintf(stderr, "kaleidon-test: %s\n", qPrintable(notice));
+    // Beside the window, once it is shown: an author who never reads standard error sees it too.
+    auto *notice = new SideNotice(this, QStringLiteral("PluginNotice"), QStringLiteral("Controller plugins"));
+    QMetaObject::invokeMethod(
+        notice, [notice, text = u"• "_qs + notices.join(u"\n• "_qs)] { notice->tell(text); }, Qt::QueuedConnection);
 }
 
 void BenchWindow::restartController()

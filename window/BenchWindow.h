@@ -102,6 +102,9 @@ private:
     void fitCaptions();
     void chainTabOrder();
     void focusFirstInTabOrder();
+    // Says, on standard error and beside the window once it is shown, which plugin files of the
+    // folders searched were passed over or cannot be loaded.
+    void tellPluginNotices();
     void loadFromController();
     // In-process: puts back the application's look where the controller changed it, and says so.
     void keepTheApplicationsLook();

@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Tells, beside the bench's window, of the controller's breaches of the contract as they happen:
-// each kind once a run, when first seen, with a count that goes on growing. Only a notice, as the
-// hang notice is: nothing waits for it, and the window's layout stays as it is. Each is also
-// written to standard error when first seen, so that one seen as the bench ends is not lost.
+// each kind once a run, when first seen, with a count that goes on growing. Each is also written
+// to standard error when first seen, so that one seen as the bench ends is not lost.
 #pragma once
 
-#include <QDialog>
+#include "SideNotice.h"
+
 #include <QHash>
 #include <QStringList>
 
-class QLabel;
-
-class BreachNotice : public QDialog
+class BreachNotice : public SideNotice
 {
     Q_OBJECT
 
@@ -20,10 +18,10 @@ public:
 
     // A breach of kind what: message describes the first; total is how many of its kind so far.
     void tell(const QString &what, const QString &message, qint64 total);
-    QString text() const;
 
 private:
-    QLabel *text_;
+    QString composed() const;
+
     QStringList kinds_;               // in the order first seen
     QHash<QString, QString> first_;   // kind -> the first one's sentence
     QHash<QString, qint64> totals_;
