@@ -118,7 +118,7 @@ if ! $install; then
 fi
 
 display=()
-[ -n "${DISPLAY:-}" ] || display=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp")
+[ -n "${DISPLAY:-}" ] || display=(scripts/with-xvfb.sh)
 home=(XDG_CONFIG_HOME="$scratch/home/config" XDG_DATA_HOME="$scratch/home/data")
 # kaleidon-check BENCH_ROOT: with no display, the check passes the simulator the bench would run.
 check_simulator() {

@@ -141,6 +141,6 @@ if [ $# -gt 0 ]; then
   exit
 fi
 inside scripts/test.sh
-inside xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" scripts/await-window.sh "Kaleidon Test" scripts/run.sh
+inside scripts/with-xvfb.sh scripts/await-window.sh "Kaleidon Test" scripts/run.sh
 inside scripts/check-deb.sh --install
 echo "The README's commands and the package check passed on a fresh $suite root, at commit $commit."

@@ -7,7 +7,8 @@ set -euo pipefail
 
 missing=()
 for package in "$@"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  # Read whole, not piped to grep -q: under pipefail, a writer that grep leaves behind fails the line.
+  [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" = "install ok installed" ] || missing+=("$package")
 done
 ((${#missing[@]})) || exit 0
 

@@ -17,7 +17,7 @@ for style in "$@"; do
   pid=$!
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^Kaleidon Test$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    window=$(xdotool search --onlyvisible --name '^Kaleidon Test$' 2>/dev/null) && window=${window%%$'\n'*} && [ -n "$window" ] && break
     sleep 0.1
   done
   [ -n "$window" ] || { cat "$scratch/$style.log" >&2; echo "no window for $style" >&2; exit 1; }

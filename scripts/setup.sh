@@ -15,7 +15,7 @@ packages=(
   qt6-base-dev       # Qt Core, Gui and Widgets, with moc
   libqt6test6        # Qt Test, for the tests
   libgl-dev          # the OpenGL headers that Qt's Gui package asks for
-  xvfb               # the X server: test.sh, check-deb.sh and fresh-root.sh run under xvfb-run
+  xvfb               # the X server: test.sh, check-deb.sh and fresh-root.sh run under xvfb-run (scripts/with-xvfb.sh)
   xauth              # xvfb-run needs it, and xvfb only recommends it
   fonts-dejavu-core  # a font, so that the window's text has its size under Xvfb
   imagemagick        # import, for screenshots of the window under Xvfb (docs/screenshot.png)

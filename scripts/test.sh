@@ -9,6 +9,6 @@ scripts/setup.sh "$preset"
 
 run=(ctest --preset "$preset" --parallel "$(nproc)")
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${run[@]}"
+  exec scripts/with-xvfb.sh "${run[@]}"
 fi
 exec "${run[@]}"

@@ -20,7 +20,8 @@ chmod 0700 "$runtime"  # Wayland refuses a runtime directory that others can rea
 socket="kaleidon-test-$$"
 weston_pid=""
 cleanup() {
-  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+  # Killed while it starts, weston ends by the signal: that is no failure of the test.
+  if [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null; then wait "$weston_pid" 2>/dev/null || true; fi
   rm -rf "$runtime"
 }
 trap cleanup EXIT

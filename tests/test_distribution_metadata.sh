@@ -18,7 +18,9 @@ grep -qE '^[EWIP]: ' <<<"$report" && fail "appstreamcli has remarks on $metainfo
 launchable="$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")"
 [ -f "$source_dir/data/$launchable" ] || fail "the AppStream entry launches $launchable, which data/ does not hold"
 
-release="$(sed -n 's|.*<release version="\([^"]*\)".*|\1|p' "$metainfo" | head -n 1)"
+# The first release listed is the newest; sed stops there (piped to head, under pipefail, a sed
+# still writing when head has ended would fail the line).
+release="$(sed -n '/<release version="/{s|.*<release version="\([^"]*\)".*|\1|p;q}' "$metainfo")"
 [ "$release" = "$version" ] || fail "the AppStream entry's newest release is $release, the program is $version"
 changelog="$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)"
 [ "$changelog" = "$version" ] || fail "debian/changelog is at $changelog, the program is $version"
