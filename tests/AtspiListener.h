@@ -62,6 +62,9 @@ public:
         return heard;
     }
 
+    // The listener's process: its readyReadStandardOutput() says that more was heard.
+    const QProcess &process() const { return listener_; }
+
 private:
     QProcess listener_;
     QByteArray heard_;

@@ -6,9 +6,11 @@
 #include "LineNotices.h"
 #include "WindowFixture.h"
 
+#include <QEventLoop>
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 class SolenoidLogScreenReaderTest : public QObject
 {
@@ -26,6 +28,9 @@ private:
     bool waitUntilAnnouncementsFlow(WindowFixture &fixture);
     // Opens the window once the listener hears its log, with nothing heard left over.
     bool openWithAReaderListening(WindowFixture &fixture);
+    // Adds what the listener hears to heard until it hears of the line named newest; false when
+    // it goes on hearing nothing more before that.
+    bool hearUntil(QList<AtspiListener::Heard> &heard, const QString &newest);
 
     AtspiListener listener_;
 };
@@ -69,6 +74,42 @@ bool SolenoidLogScreenReaderTest::openWithAReaderListening(WindowFixture &fixtur
     return true;
 }
 
+bool SolenoidLogScreenReaderTest::hearUntil(QList<AtspiListener::Heard> &heard, const QString &newest)
+{
+    // The listener asks the window for each line's name as it hears of it. QTest::qWait sleeps
+    // 10 ms between its turns of the event loop, so a window waited on with it answered a line
+    // every 10 ms: ten seconds for a thousand lines, on any machine. A real event loop answers
+    // them as the running bench does; it ends on the newest line, or after 10 s with nothing
+    // more heard, which no round trip over the bus takes even on a loaded machine.
+    QEventLoop loop;
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    quiet.setInterval(10000);
+    bool told = false;
+    const auto take = [&] {
+        const QList<AtspiListener::Heard> more = takeLogAnnouncements();
+        if (more.isEmpty())
+            return;
+        heard += more;
+        told = heard.last().name == newest;
+        if (told)
+            loop.quit();
+        else
+            quiet.start();
+    };
+    connect(&listener_.process(), &QProcess::readyReadStandardOutput, &loop, take);
+    connect(&quiet, &QTimer::timeout, &loop, &QEventLoop::quit);
+    quiet.start();
+    take();
+    if (!told)
+        loop.exec();
+    if (!told)
+        qWarning("after %lld line(s) heard, the last \"%s\", nothing more for 10 s; the newest is \"%s\"",
+                 static_cast<long long>(heard.size()), heard.isEmpty() ? "" : qPrintable(heard.last().name),
+                 qPrintable(newest));
+    return told;
+}
+
 void SolenoidLogScreenReaderTest::everyNewLineIsAnnouncedAsAChild()
 {
     WindowFixture fixture;
@@ -91,7 +132,7 @@ void SolenoidLogScreenReaderTest::everyNewLineIsAnnouncedAsAChild()
     const QString newest = log->index(total - 1, 0).data().toString();
 
     QList<AtspiListener::Heard> heard;
-    QTRY_VERIFY_WITH_TIMEOUT((heard += takeLogAnnouncements(), !heard.isEmpty() && heard.last().name == newest), 10000);
+    QVERIFY(hearUntil(heard, newest));
     QTest::qWait(200);  // nothing more is on its way
     heard += takeLogAnnouncements();
     // One signal per line, naming it, in the order of the log.
@@ -115,7 +156,7 @@ void SolenoidLogScreenReaderTest::aFloodIsToldByItsNewestLines()
     const QString newest = log->index(before + flood - 1, 0).data().toString();
 
     QList<AtspiListener::Heard> heard;
-    QTRY_VERIFY_WITH_TIMEOUT((heard += takeLogAnnouncements(), !heard.isEmpty() && heard.last().name == newest), 30000);
+    QVERIFY(hearUntil(heard, newest));
     QTest::qWait(200);  // nothing more is on its way
     heard += takeLogAnnouncements();
     // Lines in the order of the log, each once, the newest among them; as many as a reader can
