@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QHash>
+#include <QSet>
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -71,6 +72,20 @@ bool sameOutcome(const Outcome &recorded, const Outcome &replayed)
     if (was.kind != is.kind)
         return false;
     return was.kind != FailureKind::Controller || (was.code == is.code && was.description == is.description);
+}
+
+// The writer of a setting read with no arguments (BorderX() -> SetBorderX), if it has one.
+std::optional<Operation> writerOf(const TraceRecord &call)
+{
+    if (!call.arguments.isEmpty())
+        return std::nullopt;
+    return operationNamed(QStringLiteral("Set") + call.operation);
+}
+
+// Whether the call only reads what a dialog may have changed: a setting or a directory.
+bool readsASetting(const TraceRecord &call)
+{
+    return call.arguments.isEmpty() && (writerOf(call) || call.operation.endsWith(u"Path"));
 }
 
 QString readableCall(const TraceRecord &call)
@@ -166,12 +181,18 @@ private:
         if (waitsForUser(*operation)) {
             result.notes << QStringLiteral("%1 (seq %2) was not replayed: it waits for a person")
                                 .arg(readableCall(call)).arg(call.sequence);
+            skippedDialog_ = QStringLiteral("%1 (seq %2)").arg(readableCall(call)).arg(call.sequence);
             return true;
         }
         const Outcome recorded = recordedOutcome(call.sequence);
-        const Outcome replayed = replay(*operation, call.arguments);
+        Outcome replayed = replay(*operation, call.arguments);
         ++replayedCalls_;
         const QString where = QStringLiteral("%1 (seq %2)").arg(readableCall(call)).arg(call.sequence);
+        if (!skippedDialog_.isEmpty() && !readsASetting(call))
+            skippedDialog_.clear();
+        if (!skippedDialog_.isEmpty() && recorded.known && !sameOutcome(recorded, replayed)
+            && !retakeDialogsChange(call, recorded, replayed, where, result))
+            return true;
         if ((isFault(recorded.failure) || !recorded.known) && isFault(replayed.failure)) {
             result.fail(QStringLiteral("no crash, hang or stray throw"),
                         QStringLiteral("reproduced: %1 %2 again, as recorded: %3")
@@ -187,6 +208,26 @@ private:
         }
         return !eventsDiffer(recordedEventsBy_.value(call.sequence, recordedEvents_.size()),
                              QStringLiteral("%1 returned").arg(where), result);
+    }
+
+    // The window reads the settings again after a dialog, which a replay cannot open: a read that
+    // differs from the recorded one shows what the user changed in it. Written as recorded, the
+    // setting must then read back so; a directory, which has no writer, is noted. False when the
+    // difference is taken: the replay goes on.
+    bool retakeDialogsChange(const TraceRecord &call, const Outcome &recorded, Outcome &replayed, const QString &where,
+                             CaseResult &result)
+    {
+        const std::optional<Operation> writer = writerOf(call);
+        if (!writer || recorded.failure || !recorded.result.isDouble()) {
+            result.notes << QStringLiteral("%1: recorded: %2; replayed: %3, after %4, which was not replayed: not "
+                                           "compared").arg(where, describe(recorded), describe(replayed), skippedDialog_);
+            return false;
+        }
+        result.notes << QStringLiteral("%1 read %2 after %3, which was not replayed: written with %4(%2) and read again")
+                            .arg(where, jsonText(recorded.result), skippedDialog_, operationName(*writer));
+        const Outcome written = replay(*writer, {recorded.result.toInt()});
+        replayed = written.failure ? written : replay(*operationNamed(call.operation), {});
+        return true;
     }
 
     void noteCrash(CaseResult &result) const
@@ -292,7 +333,33 @@ private:
     qsizetype recordedChecked_ = 0;
     qsizetype replayedChecked_ = 0;
     int replayedCalls_ = 0;
+    QString skippedDialog_;  // the dialog call not replayed, while the reads after it go on
 };
+
+// Why the trace cannot be replayed as it stands, or nothing. One with no call would pass having
+// compared nothing; a call with no outcome line before the last call cannot come from the bench,
+// which writes each outcome before the next call, whatever the call did.
+QString replayRefusal(const Trace &trace)
+{
+    QSet<quint64> answered;
+    for (const TraceRecord &record : trace.records) {
+        if (record.kind == TraceKind::Outcome)
+            answered.insert(record.call);
+    }
+    const TraceRecord *unanswered = nullptr;
+    for (const TraceRecord &record : trace.records) {
+        if (!record.isCall())
+            continue;
+        if (unanswered)
+            return QStringLiteral("the call of seq %1 (%2) has no outcome line, yet calls follow it: the trace was cut "
+                                  "or edited").arg(unanswered->sequence).arg(unanswered->operation);
+        if (!answered.contains(record.sequence))
+            unanswered = &record;
+    }
+    if (!unanswered && answered.isEmpty())
+        return QStringLiteral("it holds no call to replay");
+    return {};
+}
 
 void print(FILE *stream, const QString &text)
 {
@@ -333,7 +400,9 @@ int runReplays(const ReplayRun &run)
     for (const QString &path : run.traceFiles) {
         QString error;
         const std::optional<Trace> trace = readTraceFile(path, &error);
-        if (!trace) {
+        if (trace && !replayRefusal(*trace).isEmpty())
+            error = QStringLiteral("%1: %2").arg(path, replayRefusal(*trace));
+        if (!trace || !error.isEmpty()) {
             print(stderr, QStringLiteral("kaleidon-check: the trace cannot be replayed: %1\n").arg(error));
             return 2;
         }

@@ -32,7 +32,11 @@ GoldenParse parseGolden(const QByteArray &text)
             return {std::nullopt, where + QStringLiteral("not a JSON object")};
         const QJsonObject object = document.object();
         if (!headerSeen) {
-            if (object.value(QStringLiteral("kaleidonGolden")).toInt() != goldenVersion)
+            const int version = object.value(QStringLiteral("kaleidonGolden")).toInt();
+            if (version > goldenVersion)
+                return {std::nullopt, where + QStringLiteral("golden file format %1 is newer than this program's, %2")
+                                                  .arg(version).arg(goldenVersion)};
+            if (version != goldenVersion)
                 return {std::nullopt, where + QStringLiteral("no golden file header of version %1").arg(goldenVersion)};
             headerSeen = true;
             continue;

@@ -269,24 +269,28 @@ private slots:
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QString>("said");
+        QTest::addColumn<QByteArray>("golden");  // empty: none
         QTest::newRow("an unknown step")
             << QByteArray(shortScript).replace("{\"do\":\"stop\"}", "{\"do\":\"jump\"}") << QStringList()
-            << "session.jsonl: line 5: unknown step \"jump\"";
+            << "session.jsonl: line 5: unknown step \"jump\"" << QByteArray();
         QTest::newRow("a switch without its state")
             << QByteArray(shortScript).replace("\"closed\":true", "\"closed\":1") << QStringList()
-            << "line 3: \"closed\" must be true or false";
+            << "line 3: \"closed\" must be true or false" << QByteArray();
         QTest::newRow("a newer format")
             << QByteArray(shortScript).replace("\"kaleidonScript\":1", "\"kaleidonScript\":2") << QStringList()
-            << "line 1: script format 2 is newer than this program's, 1";
+            << "line 1: script format 2 is newer than this program's, 1" << QByteArray();
         QTest::newRow("a next step due before the step began")
             << QByteArray(shortScript).replace("{\"do\":\"stop\"}", "{\"do\":\"stop\",\"nextAfterMs\":-1}") << QStringList()
-            << "line 5: \"nextAfterMs\" must be a whole number from 0 to 600000";
+            << "line 5: \"nextAfterMs\" must be a whole number from 0 to 600000" << QByteArray();
+        QTest::newRow("a golden file of a newer format")
+            << shortScript << QStringList() << "session.golden.jsonl: line 1: golden file format 2 is newer than this program's, 1"
+            << QByteArray(shortGolden).replace("\"kaleidonGolden\":1", "\"kaleidonGolden\":2");
         QTest::newRow("no header")
             << QByteArray("{\"do\":\"start\"}") << QStringList()
-            << "line 1: the first line is no script header";
+            << "line 1: the first line is no script header" << QByteArray();
         QTest::newRow("a plugin that serves no such identifier")
             << shortScript << QStringList{QStringLiteral("--program-id"), QStringLiteral("No.Such.Controller")}
-            << "no controller could be created";
+            << "no controller could be created" << QByteArray();
     }
 
     void refusesWhatItCannotRun()
@@ -294,8 +298,11 @@ private slots:
         QFETCH(QByteArray, script);
         QFETCH(QStringList, extra);
         QFETCH(QString, said);
+        QFETCH(QByteArray, golden);
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("session.jsonl")), script);
+        if (!golden.isEmpty())
+            writeFile(dir.filePath(QStringLiteral("session.golden.jsonl")), golden);
         const ScriptCheck run = runCheck(dir, QStringList{QStringLiteral("--script"), QStringLiteral("session.jsonl")} + extra);
         QVERIFY2(run.exitStatus == 2, qPrintable(run.table));
         QVERIFY2(run.table.contains(said), qPrintable(run.table));
