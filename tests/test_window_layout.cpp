@@ -10,7 +10,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <xcb/xcb.h>
 
@@ -30,6 +33,8 @@ private slots:
     void aDirectoryFieldDescribesItsWholePath();
     void windowHasItsCaptionSizeAndFrame();
     void resizingMovesNoControl();
+    void everyControlCanBeReachedOnASmallScreen_data();
+    void everyControlCanBeReachedOnASmallScreen();
     void itsPlaceIsLeftToTheWindowManager();
     void numericFieldsAreFilledBeforeTheWindowShows();
 };
@@ -179,6 +184,22 @@ void WindowLayoutTest::controlsMatchTheTable()
     // chain, yet enabled, so that they are drawn in the normal text colour.
     if (auto *field = qobject_cast<QLineEdit *>(control); field && field->objectName().contains(u"Dir"))
         QVERIFY(field->isReadOnly() && field->focusPolicy() == Qt::NoFocus);
+
+    // Right to left (-reverse, or an Arabic or Hebrew locale), the place is mirrored, as Qt's
+    // layouts mirror theirs; back left to right, it is where it was.
+    const QRect mirrored(window.width() - geometry.x() - geometry.width(), geometry.y(), geometry.width(),
+                         geometry.height());
+    const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    {
+        BenchWindow reversed(facility);
+        QCOMPARE(reversed.findChild<QWidget *>(QLatin1String(QTest::currentDataTag()))->geometry(), mirrored);
+    }
+    QGuiApplication::setLayoutDirection(before);
+    window.setLayoutDirection(Qt::RightToLeft);
+    QCOMPARE(control->geometry(), mirrored);
+    window.setLayoutDirection(Qt::LeftToRight);
+    QCOMPARE(control->geometry(), geometry);
 }
 
 void WindowLayoutTest::everyControlHasAnAccessibleName()
@@ -291,6 +312,70 @@ void WindowLayoutTest::resizingMovesNoControl()
     QTRY_COMPARE(bench.window().size(), QSize(600, 700));
     QCOMPARE(bench.control<QWidget>("About")->geometry(), QRect(280, 448, 81, 25));
     QCOMPARE(bench.control<QWidget>("SolenoidList")->geometry(), QRect(8, 40, 361, 95));
+    // Right to left, the controls keep to the window's right edge, as a layout's do.
+    bench.window().setLayoutDirection(Qt::RightToLeft);
+    QCOMPARE(bench.control<QWidget>("About")->geometry(), QRect(600 - 280 - 81, 448, 81, 25));
+    QVERIFY(!bench.window().findChild<QScrollBar *>(u"WindowScrollBar"_qs));
+}
+
+void WindowLayoutTest::everyControlCanBeReachedOnASmallScreen_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("rightToLeft");
+    for (const char *how : {"wheel", "scroll bar", "Tab"}) {
+        QTest::addRow("%s", how) << QString::fromLatin1(how) << false;
+        QTest::addRow("%s, right to left", how) << QString::fromLatin1(how) << true;
+    }
+}
+
+// On a screen smaller than the window (a small display, or a large QT_SCALE_FACTOR: its test runs
+// at 3, which gives the 1280x1024 screen 426x341 pixels), the window fits the screen and scrolls.
+void WindowLayoutTest::everyControlCanBeReachedOnASmallScreen()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, rightToLeft);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    if (available.height() >= 476)
+        QSKIP("the screen holds the whole window; run with QT_SCALE_FACTOR=3 (test_window_layout_small_screen)");
+    const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+    QGuiApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    const auto restoreDirection = qScopeGuard([before] { QGuiApplication::setLayoutDirection(before); });
+    WindowFixture bench;
+    QVERIFY(bench.open());
+    BenchWindow &window = bench.window();
+    QVERIFY2(available.contains(window.frameGeometry()), qPrintable(u"%1,%2 %3x%4"_qs.arg(window.x()).arg(window.y())
+                                                                      .arg(window.width()).arg(window.height())));
+    auto *bar = window.findChild<QScrollBar *>(u"WindowScrollBar"_qs);
+    QVERIFY(bar && bar->isVisible());
+    QCOMPARE(bar->x() == 0, rightToLeft);  // on the window's trailing edge
+    // The lowest control is out of view until the window is scrolled down.
+    auto *about = bench.control<QPushButton>("About");
+    const QRect view = window.rect().adjusted(rightToLeft ? bar->width() : 0, 0, rightToLeft ? 0 : -bar->width(), 0);
+    const auto inView = [&] { return view.contains(QRect(about->mapTo(&window, QPoint(0, 0)), about->size())); };
+    QVERIFY(!inView());
+    if (how == u"wheel") {
+        // Over a caption, which takes no wheel, so Qt hands it to the window (it does so only with
+        // the window system's own events: the test hands it on itself).
+        QWidget *caption = bench.control<QLabel>("CfgLabel");
+        QVERIFY(window.childAt(caption->geometry().center()) == caption);
+        for (int turn = 0; turn < 20 && !inView(); ++turn) {
+            const QPointF at = caption->geometry().center();
+            QWheelEvent wheel(at, window.mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&window, &wheel);
+        }
+    } else if (how == u"scroll bar") {
+        for (int click = 0; click < 20 && !inView(); ++click)
+            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - bar->width() - 4));
+    } else {
+        bench.control<QWidget>("GameNames")->setFocus(Qt::TabFocusReason);  // About comes next
+        for (int press = 0; press < 10 && !about->hasFocus(); ++press)
+            QTest::keyClick(&window, Qt::Key_Tab);
+        QVERIFY(about->hasFocus());
+    }
+    QVERIFY(inView());
+    QTest::mouseClick(about, Qt::LeftButton);
+    QTRY_VERIFY(bench.fake().calls().contains(u"ShowAboutDialog(1)"_qs));
 }
 
 void WindowLayoutTest::itsPlaceIsLeftToTheWindowManager()

@@ -4,6 +4,7 @@
 #include "Announcer.h"
 #include "CabinetButton.h"
 #include "CaptionFit.h"
+#include "ControlPlaces.h"
 #include "DialogNotice.h"
 #include "SideNotice.h"
 #include <kaleidon/Controller.h>
@@ -121,8 +122,7 @@ BenchWindow::BenchWindow(ControllerFacility &facility, SupervisorOptions options
     connect(GameNames, &QComboBox::currentTextChanged, GameNames,
             [this](const QString &name) { setPlainToolTip(GameNames, name); });
     chainTabOrder();
-    for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        controlPlaces_.emplace_back(control, control->geometry());
+    controlPlaces_ = new ControlPlaces(*this, {dialogNotice_});
     connect(GameNames, &QComboBox::activated, this, guarded(&BenchWindow::GameNames_Click));
     connectRunControl();
     connectSettingsEdits();
@@ -338,10 +338,7 @@ void BenchWindow::keepTheApplicationsLook()
     }
     // A sheet's sizes (a smallest width, a padding) move the controls out of their places.
     if (changed.contains(u"style sheet"_qs)) {
-        for (const auto &[control, place] : controlPlaces_) {
-            if (control)
-                control->setGeometry(place);
-        }
+        controlPlaces_->restore();
     }
     if (untold.isEmpty())
         return;

@@ -25,6 +25,7 @@
 
 class Announcer;
 class CabinetButton;
+class ControlPlaces;
 class DialogNotice;
 namespace kaleidon {
 class Controller;
@@ -196,7 +197,7 @@ private:
     // controller changed has been told; a look kept is waiting to run.
     std::optional<ApplicationLook> applicationLook_;
     QStringList lookChangesTold_;
-    std::vector<std::pair<QPointer<QWidget>, QRect>> controlPlaces_;  // each control's place, as laid out
+    ControlPlaces *controlPlaces_ = nullptr;  // each control's place, as laid out, owned by the window
     bool lookKeepingQueued_ = false;
     SolenoidLogModel *solenoidLog_ = nullptr;  // SolenoidList's model, owned by it
     Announcer *announcer_ = nullptr;           // tells a screen reader what changed, owned by the window
