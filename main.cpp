@@ -5,6 +5,7 @@
 #include "PlatformPreload.h"
 #include "SanitizerRun.h"
 #include "SolenoidLogModel.h"
+#include "StartupLoads.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -254,6 +256,7 @@ int main(int argc, char *argv[])
     CommandLine commandLine;
     ControllerFacility facility;
     SupervisorOptions options;
+    QStringList platformPlugins;
     {
         QCoreApplication::setEventDispatcher(new NoEventLoop);  // the application takes it, and deletes it with itself
         QCoreApplication plain(argc, argv);
@@ -261,20 +264,23 @@ int main(int argc, char *argv[])
         commandLine.readBeforeTheWindow(QCoreApplication::arguments());
         options = commandLine.options();
         ControllerSupervisor::settleHostPlaces(facility, options);
+        platformPlugins = certainPlatformPluginsHere();
         // Loaded here, the X11 platform's libraries come to the host below already loaded.
         if (options.isolated)
-            preloadPlatformPlugins();
+            preloadPlugins(std::exchange(platformPlugins, {}));
     }
     // The host's start and its Qt's take about as long as this program's own: it starts first,
     // and has loaded its plugin by the time the window wants its controller. Started while this
     // program is one thread with no application, its process needs no exec: it runs the host's
     // main on the libraries loaded here, which saves it loading them again.
     options.launchedHost = ControllerSupervisor::launchHostEarly(facility, options, runControllerHost);
+    StartupLoads loads(platformPlugins);
     QApplication app(argc, argv);
     nameTheProgram();
     commandLine.refuseWhatIsLeft(app);
     // Lets desktop shells match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("kaleidon-test"));
     const IconAfterFirstPaint icon;
+    loads.wait();  // the window resolves its first font as it is built
     return runBenchWindow(facility, options, commandLine.scripts(), commandLine.logLines());
 }

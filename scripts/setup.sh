@@ -27,6 +27,7 @@ packages=(
   libxcb1-dev        # test_window_layout reads the window's position hints from the X server
   libxcb-damage0-dev # the startup benchmark sees the window's first paint through the X server
   pkgconf            # test_install builds the example with pkg-config alone
+  libfontconfig-dev  # the bench reads the font configuration ahead of Qt, on a thread of its own
   weston             # the *_wayland tests (tests/run_under_weston.sh): a Wayland compositor with a seat, in a window on Xvfb
   qt6-wayland        # Qt's Wayland platform, for the same tests
   openbox            # test_window_frame: a window manager on Xvfb, which may maximise the window

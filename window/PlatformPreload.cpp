@@ -77,12 +77,16 @@ QStringList certainPlatformPlugins(const EnvironmentValue &environment, const QS
     return plugins;
 }
 
-QStringList preloadPlatformPlugins()
+QStringList certainPlatformPluginsHere()
 {
     const EnvironmentValue environment = [](const char *name) { return qEnvironmentVariable(name); };
+    return certainPlatformPlugins(environment, QCoreApplication::arguments(), QCoreApplication::libraryPaths());
+}
+
+QStringList preloadPlugins(const QStringList &files)
+{
     QStringList loaded;
-    for (const QString &file :
-         certainPlatformPlugins(environment, QCoreApplication::arguments(), QCoreApplication::libraryPaths())) {
+    for (const QString &file : files) {
         // As Qt loads a plugin: symbols bound as they are first called, and kept to the plugin. The
         // handle stays open: Qt's own load of the file takes this one.
         if (::dlopen(QFile::encodeName(file).constData(), RTLD_LAZY | RTLD_LOCAL))

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The platform plugin, and the input context plugin, that the window's application will load,
-// loaded before the controller host is forked from this program: the host then starts with them
-// loaded and relocated, and this program, which loads them a few milliseconds later anyway, pays
-// nothing more. Only where Qt's choice is certain: the X11 platform, asked for or this Qt's
+// loaded ahead of it: before the controller host is forked from this program, so that the host
+// starts with them loaded and relocated, and this program, which loads them a few milliseconds
+// later anyway, pays nothing more; with no host, on a thread of its own while the application
+// starts (StartupLoads). Only where Qt's choice is certain: the X11 platform, asked for or this Qt's
 // default, found in the one plugin folder that has platforms; anything else (another platform,
 // a plugin folder of the user's own, a platform named on the command line) loads nothing, and
 // Qt makes its choice as ever. Loading a library never changes what Qt picks: Qt loads the same
@@ -22,6 +23,8 @@ using EnvironmentValue = std::function<QString(const char *name)>;
 QStringList certainPlatformPlugins(const EnvironmentValue &environment, const QStringList &arguments,
                                    const QStringList &libraryPaths);
 
-// Loads certainPlatformPlugins() for this process (a QCoreApplication must exist, for Qt's search
-// folders). Returns the files it loaded.
-QStringList preloadPlatformPlugins();
+// certainPlatformPlugins() for this process (a QCoreApplication must exist, for Qt's search folders).
+QStringList certainPlatformPluginsHere();
+
+// Loads files as Qt loads a plugin, from any thread; returns those it loaded.
+QStringList preloadPlugins(const QStringList &files);
