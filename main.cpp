@@ -276,11 +276,13 @@ int main(int argc, char *argv[])
     options.launchedHost = ControllerSupervisor::launchHostEarly(facility, options, runControllerHost);
     StartupLoads loads(platformPlugins);
     QApplication app(argc, argv);
+    // Before the window resolves its first font, and before an unknown option ends the program
+    // while the thread still loads.
+    loads.wait();
     nameTheProgram();
     commandLine.refuseWhatIsLeft(app);
     // Lets desktop shells match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("kaleidon-test"));
     const IconAfterFirstPaint icon;
-    loads.wait();  // the window resolves its first font as it is built
     return runBenchWindow(facility, options, commandLine.scripts(), commandLine.logLines());
 }
