@@ -161,11 +161,18 @@ std::unique_ptr<kaleidon::Controller> ControllerFacility::createFromPlugin(QPlug
     // Refused from its metadata alone, before any of its code runs.
     checkPluginCompatibility(loader.metaData(), loader.fileName());
     // The library stays loaded for the rest of the process: the controller's code lives in it.
-    auto *factory = qobject_cast<kaleidon::ControllerFactory *>(loader.instance());
+    QObject *root = loader.instance();
+    auto *factory = qobject_cast<kaleidon::ControllerFactory *>(root);
+    // A root object that loaded but is no factory leaves the loader with no error of its own to tell.
     if (!factory)
-        throw kaleidon::ControllerError(LoadFailed, QStringLiteral("The controller \"%1\" could not be loaded "
-                                                                   "from %2: %3")
-                                                        .arg(programId, loader.fileName(), loader.errorString()));
+        throw kaleidon::ControllerError(
+            LoadFailed, QStringLiteral("The controller \"%1\" could not be loaded from %2: %3")
+                            .arg(programId, loader.fileName(),
+                                 root ? QStringLiteral("its root object, of class %1, is no kaleidon::ControllerFactory "
+                                                       "(it needs that base class and "
+                                                       "Q_INTERFACES(kaleidon::ControllerFactory))")
+                                            .arg(QLatin1String(root->metaObject()->className()))
+                                      : loader.errorString()));
     return factory->createController(programId);
 }
 

@@ -188,6 +188,10 @@ void FacilityTest::failuresNameTheIdentifier_data()
     QTest::newRow("its plugin does not load")
         << "Kaleidon.Broken" << int(ControllerFacility::LoadFailed)
         << QStringList{u"\"Kaleidon.Broken\" could not be loaded"_qs, u"kaleidon_symbol_nobody_defines"_qs};
+    QTest::newRow("its plugin's root object is no factory")
+        << "Kaleidon.NotAFactory" << int(ControllerFacility::LoadFailed)
+        << QStringList{u"\"Kaleidon.NotAFactory\" could not be loaded"_qs,
+                       u"its root object, of class NotAFactoryPlugin, is no kaleidon::ControllerFactory"_qs};
     QTest::newRow("its plugin makes nothing") << "Kaleidon.Null" << int(ControllerFacility::CreateFailed)
                                               << QStringList{u"\"Kaleidon.Null\" could not be created"_qs};
     QTest::newRow("its plugin fails, in its own words")
