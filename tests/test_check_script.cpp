@@ -4,6 +4,8 @@
 // controller whose coil 3 no longer fires, fail at the step that changed and name the coils;
 // steps recorded with no quiet between them, and a restart after a crash, play as recorded;
 // rebaselines and expected failures; several scripts in one JUnit report; scripts it refuses.
+#include "HostProcesses.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -158,13 +160,17 @@ private slots:
                           "{\"do\":\"readSwitch\",\"number\":7}\n"
                           "{\"do\":\"restart\"}\n"
                           "{\"do\":\"readSwitch\",\"number\":7}\n")
-            << QByteArray("{\"kaleidonGolden\":1}\n"
-                          "{\"step\":1,\"did\":\"switch 7 closed\",\"saw\":[\"SetSwitch(7, 1) failed with code 1263796226: "
-                          "The controller stopped during SetSwitch: signal 11 (Segmentation fault)\"]}\n"
-                          "{\"step\":2,\"did\":\"read switch 7\",\"saw\":[\"not run: the controller was lost at step 1 "
-                          "(switch 7 closed): The controller stopped during SetSwitch: signal 11 (Segmentation fault)\"]}\n"
-                          "{\"step\":3,\"did\":\"restart the controller\",\"saw\":[]}\n"
-                          "{\"step\":4,\"did\":\"read switch 7\",\"saw\":[\"GetSwitch(7) = 0\"]}\n")
+            << (QByteArray("{\"kaleidonGolden\":1}\n"
+                           "{\"step\":1,\"did\":\"switch 7 closed\",\"saw\":[\"SetSwitch(7, 1) failed with code 1263796226: "
+                           "The controller stopped during SetSwitch: ")
+                + segfaultCause.toUtf8()  // as a sanitized host tells its crash, under the sanitizers
+                + "\"]}\n"
+                  "{\"step\":2,\"did\":\"read switch 7\",\"saw\":[\"not run: the controller was lost at step 1 "
+                  "(switch 7 closed): The controller stopped during SetSwitch: "
+                + segfaultCause.toUtf8()
+                + "\"]}\n"
+                  "{\"step\":3,\"did\":\"restart the controller\",\"saw\":[]}\n"
+                  "{\"step\":4,\"did\":\"read switch 7\",\"saw\":[\"GetSwitch(7) = 0\"]}\n")
             << QStringList{QStringLiteral("--env"), QStringLiteral("KALEIDON_FAULT=SetSwitch:segfault"),
                            QStringLiteral(KALEIDON_FAULTY_PLUGIN)};
     }
