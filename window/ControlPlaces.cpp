@@ -62,8 +62,11 @@ bool ControlPlaces::eventFilter(QObject *watched, QEvent *event)
 
 void ControlPlaces::fitToScreen()
 {
+    // Maximised or full screen, the size is the window system's, and the window goes back to its
+    // own at once: a resize meanwhile would make Qt forget the window is maximised, and the window
+    // would never go back.
     const QScreen *screen = window_.screen();
-    if (!screen)
+    if (!screen || (window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     const QSize frame = window_.frameGeometry().size() - window_.size();  // none before the first show
     const QSize room = screen->availableGeometry().size() - frame;
