@@ -24,6 +24,8 @@ packages=(
   xdotool            # fresh-root.sh waits with it for the window that run.sh opens; test_typing_during_calls types with it
   fonts-liberation   # the window's font: Liberation Sans fits every caption
   adwaita-qt6        # test_styles: the Adwaita style, whose frames the window fits its fields to
+  locales            # localedef's sources: test_check_script runs a script in German
+  libc-l10n          # the C library's own messages in German, for that run
   libxcb1-dev        # test_window_layout reads the window's position hints from the X server
   libxcb-damage0-dev # the startup benchmark sees the window's first paint through the X server
   pkgconf            # test_install builds the example with pkg-config alone

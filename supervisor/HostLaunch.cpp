@@ -178,7 +178,10 @@ QString describeExit(const ChildExit &exit)
 {
     if (!exit.signalled)
         return QStringLiteral("exited with status %1").arg(exit.code);
-    return QStringLiteral("signal %1 (%2)").arg(exit.code).arg(QString::fromLocal8Bit(::strsignal(exit.code)));
+    // The same words in every language: a golden file or a report made on one machine holds
+    // this text, and strsignal() would give it in the language of the machine it is read on.
+    const char *name = ::sigdescr_np(exit.code);
+    return QStringLiteral("signal %1 (%2)").arg(exit.code).arg(name ? QLatin1String(name) : QLatin1String("unknown signal"));
 }
 
 QString defaultHostExecutable()

@@ -4,8 +4,6 @@
 // controller whose coil 3 no longer fires, fail at the step that changed and name the coils;
 // steps recorded with no quiet between them, and a restart after a crash, play as recorded;
 // rebaselines and expected failures; several scripts in one JUnit report; scripts it refuses.
-#include "HostProcesses.h"
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,8 +18,9 @@ struct ScriptCheck
     QString table;
 };
 
-// Runs kaleidon-check in dir, as a CI job does: no display, no platform chosen.
-ScriptCheck runCheck(const QTemporaryDir &dir, const QStringList &arguments)
+// Runs kaleidon-check in dir, as a CI job does: no display, no platform chosen; environment
+// (NAME=VALUE) added.
+ScriptCheck runCheck(const QTemporaryDir &dir, const QStringList &arguments, const QStringList &added = {})
 {
     QProcess check;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -29,6 +28,8 @@ ScriptCheck runCheck(const QTemporaryDir &dir, const QStringList &arguments)
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    for (const QString &setting : added)
+        environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
     check.setProcessEnvironment(environment);
     check.setWorkingDirectory(dir.path());
     check.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -141,6 +142,7 @@ private slots:
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<QByteArray>("golden");
         QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<bool>("german");  // run in German, with the C library's messages in German
         // A quick click: the coil fires after the release, so both steps' events count with the release.
         QTest::newRow("a press released before the controller went quiet")
             << QByteArray(shortScript).replace("\"number\":7,\"closed\":true}",
@@ -152,27 +154,26 @@ private slots:
                           "{\"step\":3,\"did\":\"switch 7 opened\",\"saw\":[\"Solenoid 3 is on\",\"Solenoid 3 is off\"]}\n"
                           "{\"step\":4,\"did\":\"switch 6 closed\",\"saw\":[\"Solenoid 2 is on\",\"Solenoid 2 is off\"]}\n"
                           "{\"step\":5,\"did\":\"stop\",\"saw\":[\"State 0\"]}\n")
-            << QStringList();
+            << QStringList() << false;
         // The crash is as recorded; the restart gives a fresh controller, whose switch reads open.
-        QTest::newRow("a crash, then the user's restart")
-            << QByteArray("{\"kaleidonScript\":1}\n"
-                          "{\"do\":\"switch\",\"number\":7,\"closed\":true}\n"
-                          "{\"do\":\"readSwitch\",\"number\":7}\n"
-                          "{\"do\":\"restart\"}\n"
-                          "{\"do\":\"readSwitch\",\"number\":7}\n")
-            << (QByteArray("{\"kaleidonGolden\":1}\n"
-                           "{\"step\":1,\"did\":\"switch 7 closed\",\"saw\":[\"SetSwitch(7, 1) failed with code 1263796226: "
-                           "The controller stopped during SetSwitch: ")
-                + segfaultCause.toUtf8()  // as a sanitized host tells its crash, under the sanitizers
-                + "\"]}\n"
-                  "{\"step\":2,\"did\":\"read switch 7\",\"saw\":[\"not run: the controller was lost at step 1 "
-                  "(switch 7 closed): The controller stopped during SetSwitch: "
-                + segfaultCause.toUtf8()
-                + "\"]}\n"
-                  "{\"step\":3,\"did\":\"restart the controller\",\"saw\":[]}\n"
-                  "{\"step\":4,\"did\":\"read switch 7\",\"saw\":[\"GetSwitch(7) = 0\"]}\n")
-            << QStringList{QStringLiteral("--env"), QStringLiteral("KALEIDON_FAULT=SetSwitch:segfault"),
-                           QStringLiteral(KALEIDON_FAULTY_PLUGIN)};
+        // Recorded on a machine in English, played on one in German too: the crash reads the same.
+        const QStringList crashingSwitch{QStringLiteral("--env"), QStringLiteral("KALEIDON_FAULT=SetSwitch:abort"),
+                                         QStringLiteral(KALEIDON_FAULTY_PLUGIN)};
+        for (const bool german : {false, true})
+            QTest::addRow("a crash, then the user's restart%s", german ? ", in another language" : "")
+                << QByteArray("{\"kaleidonScript\":1}\n"
+                              "{\"do\":\"switch\",\"number\":7,\"closed\":true}\n"
+                              "{\"do\":\"readSwitch\",\"number\":7}\n"
+                              "{\"do\":\"restart\"}\n"
+                              "{\"do\":\"readSwitch\",\"number\":7}\n")
+                << QByteArray("{\"kaleidonGolden\":1}\n"
+                              "{\"step\":1,\"did\":\"switch 7 closed\",\"saw\":[\"SetSwitch(7, 1) failed with code 1263796226: "
+                              "The controller stopped during SetSwitch: signal 6 (Aborted)\"]}\n"
+                              "{\"step\":2,\"did\":\"read switch 7\",\"saw\":[\"not run: the controller was lost at step 1 "
+                              "(switch 7 closed): The controller stopped during SetSwitch: signal 6 (Aborted)\"]}\n"
+                              "{\"step\":3,\"did\":\"restart the controller\",\"saw\":[]}\n"
+                              "{\"step\":4,\"did\":\"read switch 7\",\"saw\":[\"GetSwitch(7) = 0\"]}\n")
+                << crashingSwitch << german;
     }
 
     void playsAsRecorded()
@@ -180,10 +181,21 @@ private slots:
         QFETCH(QByteArray, script);
         QFETCH(QByteArray, golden);
         QFETCH(QStringList, extra);
+        QFETCH(bool, german);
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("session.jsonl")), script);
         writeFile(dir.filePath(QStringLiteral("session.golden.jsonl")), golden);
-        const ScriptCheck run = runCheck(dir, QStringList{QStringLiteral("--script"), QStringLiteral("session.jsonl")} + extra);
+        QStringList environment;
+        if (german) {
+            // Made where a user without root makes one; the messages come from the C library's own.
+            const QString locales = dir.filePath(QStringLiteral("locales"));
+            QDir().mkpath(locales);
+            QVERIFY(QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"),
+                QStringLiteral("-f"), QStringLiteral("UTF-8"), locales + QStringLiteral("/de_DE.UTF-8")}) == 0);
+            environment << QStringLiteral("LOCPATH=") + locales << QStringLiteral("LC_ALL=de_DE.UTF-8");
+        }
+        const ScriptCheck run = runCheck(dir, QStringList{QStringLiteral("--script"), QStringLiteral("session.jsonl")} + extra,
+                                         environment);
         const int steps = int(golden.count('\n')) - 1;
         QVERIFY2(run.exitStatus == 0, qPrintable(run.table));
         QVERIFY2(run.table.contains(QStringLiteral("%1 steps: %1 passed, 0 failed").arg(steps)), qPrintable(run.table));
