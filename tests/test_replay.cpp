@@ -88,12 +88,12 @@ Replay replay(const QString &traceFile, const QString &fault)
     environment.insert(u"KALEIDON_FAULT"_qs, fault);
     environment.insert(u"KALEIDON_FAULT_EVENTS"_qs, u"2"_qs);
     process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);  // a trace refused is told on standard error
     process.start(checkTool, {u"--replay"_qs, traceFile});
     if (!process.waitForFinished(60000))
         return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput())};
+            // The table, then standard error, which tells why a trace is refused.
+            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
 }
 
 // The trace with only the lines for which keep says yes.

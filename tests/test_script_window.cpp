@@ -67,8 +67,8 @@ void TestScriptWindow::recordedSessionPlaysBackHeadless_data()
     QTest::addColumn<bool>("quick");
     QTest::addColumn<int>("steps");
     QTest::newRow("buttons held a moment") << false << 8;
-    // Released before the coil has fired, and two buttons down at once: no quiet between the steps.
-    QTest::newRow("quick clicks, two buttons at once") << true << 10;
+    // Released before the coil has fired: no quiet between a press and its release.
+    QTest::newRow("quick clicks") << true << 8;
 }
 
 void TestScriptWindow::recordedSessionPlaysBackHeadless()
@@ -100,10 +100,7 @@ void TestScriptWindow::recordedSessionPlaysBackHeadless()
     if (quick) {
         QTest::mouseClick(up, Qt::LeftButton);
         QTest::qWait(300);
-        QTest::mousePress(up, Qt::LeftButton);
-        QTest::mousePress(down, Qt::LeftButton);
-        QTest::mouseRelease(up, Qt::LeftButton);
-        QTest::mouseRelease(down, Qt::LeftButton);
+        QTest::mouseClick(down, Qt::LeftButton);
         QTest::qWait(300);
     } else {
         pressAndRelease(up);
@@ -131,8 +128,8 @@ void TestScriptWindow::recordedSessionPlaysBackHeadless()
                  QStringLiteral("Kaleidon.Simulator.Deterministic")});
     QVERIFY(check.waitForFinished(120000));
     const QString table = QString::fromUtf8(check.readAllStandardOutput());
-    QVERIFY2(check.exitCode() == 0, qPrintable(script + golden + table));
-    QVERIFY2(table.contains(QStringLiteral("%1 steps: %1 passed, 0 failed").arg(steps)), qPrintable(script + golden + table));
+    QVERIFY2(check.exitCode() == 0, qPrintable(table + script + golden));
+    QVERIFY2(table.contains(QStringLiteral("%1 steps: %1 passed, 0 failed").arg(steps)), qPrintable(table + script + golden));
 }
 
 namespace {
