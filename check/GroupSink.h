@@ -11,6 +11,7 @@
 #include <chrono>
 
 class HostOutput;
+struct CallSeen;
 
 enum class CallKind {
     Contract,   // a member of the contract, held to the time bound
@@ -24,6 +25,9 @@ public:
     // The calls that follow belong to this case: a crash or hang among them fails it.
     virtual void caseBegins(const QString &name) = 0;
     virtual void callEnds(const QString &call, CallKind kind, std::chrono::microseconds took) = 0;
+    // The call a sink threw CallSeen for out of callEnds, with a cheap call timed right after it.
+    // The part goes on: a case cut short would leave what it changed in the controller unrestored.
+    virtual void callSeen(const CallSeen &seen) { (void)seen; }
     virtual void caseDone(const CaseResult &result) = 0;
     // The games that started and stopped as they should: a later part may run one of them.
     virtual void gamesRan(const QStringList &games) = 0;

@@ -10,7 +10,7 @@
 using PartRunner = std::function<void(Group group, GroupSink &sink)>;
 
 // The occurrence-th call (from 0) described as `call` in the part `group`, first measured as
-// `first`, timed again in fresh runs of the part that end right after it.
+// `first`, timed again in fresh runs of the part that end once the case that made the call is done.
 Retimed timeCallAgain(const PartRunner &run, Group group, const QString &call, int occurrence,
                       std::chrono::microseconds first, std::chrono::microseconds bound, QDeadlineTimer deadline);
 // The destruction of the part's controller, first measured as `first`, timed again in full runs of the part.

@@ -53,7 +53,7 @@ std::optional<CallFailure> Probe::guard(const QString &call, CallKind kind, cons
         sink_.callEnds(call, kind, std::chrono::microseconds(clock.nsecsElapsed() / 1000));
     } catch (CallSeen &seen) {
         seen.cheapCall = timeCheapCall();
-        throw;
+        sink_.callSeen(seen);
     }
     return failure;
 }

@@ -50,9 +50,10 @@ struct TimeLimitReached
 {
 };
 
-// Thrown out of a part by a sink that has seen the call it waited for: nothing more is asked. The
-// probe adds how long a cheap call on the same controller took right after it, a measure of how
-// busy the machine was at that moment.
+// Thrown out of callEnds by a sink that has seen the call it waited for. The probe adds how long a
+// cheap call on the same controller took right after it, a measure of how busy the machine was at
+// that moment, and hands it back to the sink (callSeen), which may end the part with it once the
+// case the call belongs to is done.
 struct CallSeen
 {
     std::chrono::microseconds took{0};

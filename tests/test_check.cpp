@@ -406,6 +406,31 @@ private slots:
         QVERIFY2(told.contains(QRegularExpression(said)), qPrintable(told));
     }
 
+    // A call over its bound is timed again in runs of its part that end once the call's case is
+    // done: ended right at the call, a run would leave a setting written and never put back, in a
+    // controller that may keep its settings in the user's files.
+    void aCallTimedAgainLeavesNoSettingChanged()
+    {
+        const QTemporaryDir files;
+        const QString recording = files.filePath(QStringLiteral("calls"));
+        const CheckRun run = runCheck(
+            {QStringLiteral("--case"), QStringLiteral("settings"), QStringLiteral(KALEIDON_FAULTY_PLUGIN)},
+            {QStringLiteral("KALEIDON_FAULT=SetBorderX:sleeponce"), QStringLiteral("KALEIDON_FAULT_MS=400"),
+             QStringLiteral("KALEIDON_FAULT_ONCE_FILE=") + files.filePath(QStringLiteral("slowed")),
+             QStringLiteral("KALEIDON_RECORDING_FILE=") + recording});
+        QCOMPARE(run.verdicts.value(QStringLiteral("settings")), QStringLiteral("pass"));
+        QFile file(recording);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // Each run of the case, from the first value it writes to BorderX.
+        const QStringList runs = QString::fromUtf8(file.readAll()).split(QStringLiteral("SetBorderX(-32768)\n")).mid(1);
+        QVERIFY2(runs.size() >= 2, "the slow call was not timed again");
+        for (const QString &calls : runs) {
+            // The last value of the case's table written, then the one read first written back.
+            const qsizetype last = calls.indexOf(QStringLiteral("SetBorderX(32767)\n"));
+            QVERIFY2(last >= 0 && calls.indexOf(QStringLiteral("SetBorderX("), last + 1) > last, qPrintable(calls.left(600)));
+        }
+    }
+
     // The run's time limit passes during the games: the cases not decided by then are reported
     // as not run, every report is written, and the run does not pass.
     void theTimeLimitEndsTheRunWithItsReports()
